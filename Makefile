@@ -1,0 +1,67 @@
+# The commands people type; CMake does the work. Every build is a tree under build/.
+#   make run        build the release program if needed, then start it
+#   make test       build the release program and run every test on it
+#   make test-all   every target: release, clang, linux32, win32, asan, memcheck, lint
+#   make bench      the benchmark (bench/README.md)
+#   make dist       release archives for Linux and Windows in build/dist/
+# WERROR=ON turns compiler warnings into errors (CI sets it).
+
+WERROR ?= OFF
+JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
+GEN    := $(if $(shell command -v ninja),-G Ninja)
+
+release  := -DCMAKE_BUILD_TYPE=Release
+clang    := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+linux32  := -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake
+win32    := -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+asan     := -DCMAKE_BUILD_TYPE=Debug -DCASSA_STATIC=OFF -DCASSA_SANITIZE=ON
+memcheck := -DCMAKE_BUILD_TYPE=Debug -DCASSA_STATIC=OFF \
+            "-DCASSA_TEST_LAUNCHER=valgrind;--quiet;--error-exitcode=99;--track-origins=yes;--leak-check=full;--errors-for-leak-kinds=definite"
+
+configure = cmake -S . -B build/$(1) $(GEN) -DCASSA_WERROR=$(WERROR) $($(1))
+build     = $(call configure,$(1)) && cmake --build build/$(1)
+
+TARGETS := release clang linux32 win32 asan memcheck
+
+.PHONY: run test test-all need-valgrind lint bench bench-quick dist clean $(addprefix test-,$(TARGETS))
+
+# Quiet unless the build fails, so that the screen shows the dialogue only.
+run:
+	@log=$$( { $(call build,release); } 2>&1 ) || { printf '%s\n' "$$log"; exit 1; }
+	@build/release/cassa
+
+test: test-release
+
+$(addprefix test-,$(TARGETS)): test-%:
+	$(call build,$*)
+	ctest --test-dir build/$* --output-on-failure -j $(JOBS)
+
+test-memcheck: need-valgrind
+
+need-valgrind:
+	@command -v valgrind >/dev/null || { echo "valgrind is missing: apt-get install valgrind"; exit 1; }
+
+lint:
+	$(call configure,lint) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF
+	clang-tidy -p build/lint --warnings-as-errors='*' --quiet src/main.cpp
+	cppcheck --error-exitcode=1 --enable=warning,style,performance,portability --inline-suppr \
+	         --suppress=missingIncludeSystem --std=c++17 --quiet src/main.cpp
+
+test-all: $(addprefix test-,$(TARGETS)) lint
+
+bench:
+	$(call build,release)
+	bench/run.sh build/release/cassa
+
+bench-quick:
+	$(call build,release)
+	bench/run.sh --quick build/release/cassa
+
+dist:
+	$(call build,release)
+	$(call build,win32)
+	cd build/release && cpack -B ../dist
+	cd build/win32 && cpack -B ../dist
+
+clean:
+	rm -rf build

@@ -1,0 +1,21 @@
+# 32-bit Windows console program, cross-compiled with mingw-w64; its tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+find_program(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
+if(NOT CMAKE_CXX_COMPILER)
+    message(FATAL_ERROR "i686-w64-mingw32-g++ not found: apt-get install g++-mingw-w64-i686")
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+find_program(CASSA_WINE wine)
+if(NOT CASSA_WINE)
+    message(FATAL_ERROR "wine not found: dpkg --add-architecture i386 && apt-get update"
+                        " && apt-get install wine wine32:i386")
+endif()
+# A prefix of the build's own, quiet, and without the Mono and Gecko installers.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${CASSA_WINE})

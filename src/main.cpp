@@ -1,0 +1,40 @@
+#include <cfloat>
+#include <iostream>
+#include <limits>
+
+// Amounts are defined as single-precision products. x87 arithmetic keeps
+// excess precision and would change some of them, so refuse such a build
+// (on 32-bit x86, compile with SSE2 maths).
+static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must be done in float: build with SSE2 maths");
+
+int main()
+{
+    // No C stdio is used, so iostreams may buffer on their own; cin stays
+    // tied to cout, which flushes the prompt before the read waits.
+    std::ios_base::sync_with_stdio(false);
+
+    float prezzo = 0;
+    int qta = 0;
+    int qtatot = 0;
+    float importo = 0;
+
+    std::cout << "Prezzo e quantita': ";
+    std::cin >> prezzo >> qta;
+
+    if (std::cin) {
+        qtatot = qta > 2 ? qta - 1 : qta;
+        importo = static_cast<float>(qtatot) * prezzo;
+    } else {
+        // Any value here would look like a real amount.
+        importo = std::numeric_limits<float>::quiet_NaN();
+        std::cerr << "cassa: impossibile leggere prezzo e quantita'; scrivere due numeri"
+                     " separati da uno spazio, con il punto decimale, ad esempio: 4.5 3\n";
+    }
+
+    std::cout << "Importo da pagare = " << importo << std::endl;
+    if (!std::cout) {
+        std::cerr << "cassa: impossibile scrivere l'importo da pagare\n";
+        return 1;
+    }
+    return 0;
+}
