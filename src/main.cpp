@@ -15,17 +15,14 @@ int main()
 
     float prezzo = 0;
     int qta = 0;
-    int qtatot = 0;
-    float importo = 0;
 
     std::cout << "Prezzo e quantita': ";
     std::cin >> prezzo >> qta;
 
-    if (std::cin) {
-        qtatot = qta > 2 ? qta - 1 : qta;
-        importo = static_cast<float>(qtatot) * prezzo;
-    } else {
-        // Any value here would look like a real amount.
+    const int qtatot = qta > 2 ? qta - 1 : qta;
+    float importo = static_cast<float>(qtatot) * prezzo;
+    if (!std::cin) {
+        // Whatever the product of half-read values, it would pass for a real amount.
         importo = std::numeric_limits<float>::quiet_NaN();
         std::cerr << "cassa: impossibile leggere prezzo e quantita'; scrivere due numeri"
                      " separati da uno spazio, con il punto decimale, ad esempio: 4.5 3\n";

@@ -1,0 +1,119 @@
+"""Measures what one run of cassa costs, against the floor of any process and against awk.
+
+  bench.py [--quick] CASSA
+
+- instructions per run: valgrind's callgrind, which counts instead of timing,
+  so the figure repeats whatever else the machine is doing;
+- wall time per run: the programs run in turn, round after round, and the
+  median of each is taken, so a busy moment hits all of them alike;
+- peak memory: the maximum resident set size the kernel reports for the
+  process (the figure /usr/bin/time -v prints);
+- scale: megabytes of blanks before "4.5 3", against tr -d ' ' over the same
+  bytes, since reading them is the least any program can do.
+Nothing is asserted: the figures are printed with the targets beside them.
+"""
+import os
+import pathlib
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+AWK = ["awk", "{q=$2>2?$2-1:$2; print q*$1}"]
+INPUT = b"4.5 3\n"
+
+
+def instructions(program, stdin):
+    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *program],
+                          stdin=open(stdin, "rb"), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          check=True)
+    return int(re.search(rb"Collected : (\d+)", done.stderr).group(1))
+
+
+def peak_memory(program, stdin):
+    """Peak resident memory of one run, in KiB, as GNU time measures it."""
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", *program], stdin=open(stdin, "rb"),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    return int(done.stderr.split()[-1])
+
+
+def wall_time(program, stdin):
+    """Seconds that one run takes, from spawn to reaped."""
+    with open(stdin, "rb") as source, open(os.devnull, "wb") as sink:
+        started = time.perf_counter()
+        pid = os.posix_spawnp(program[0], program, os.environ,
+                              file_actions=[(os.POSIX_SPAWN_DUP2, source.fileno(), 0),
+                                            (os.POSIX_SPAWN_DUP2, sink.fileno(), 1)])
+        _, status = os.waitpid(pid, 0)
+        elapsed = time.perf_counter() - started
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{program[0]} failed with status {os.waitstatus_to_exitcode(status)}")
+    return elapsed
+
+
+def measure(programs, stdin, rounds):
+    """Median wall time, run in turn round after round, and peak memory of each program."""
+    times = {name: [] for name in programs}
+    for _ in range(rounds):
+        for name, program in programs.items():
+            times[name].append(wall_time(program, stdin))
+    peaks = {name: peak_memory(program, stdin) for name, program in programs.items()}
+    return {name: statistics.median(t) for name, t in times.items()}, peaks
+
+
+def main(args):
+    quick = "--quick" in args
+    cassa = [str(pathlib.Path(args[-1]).resolve())]
+    rounds, megabytes, big_rounds = (100, 10, 3) if quick else (2000, 100, 7)
+
+    work = pathlib.Path(tempfile.mkdtemp(prefix="cassa-bench-"))
+    empty = work / "empty"
+    subprocess.run(["cc", "-O2", "-static", "-o", empty, pathlib.Path(__file__).with_name("empty.c")],
+                   check=True)
+    small = work / "small"
+    small.write_bytes(INPUT)
+    big = work / "big"
+    with open(big, "wb") as out:
+        blanks = b" " * (1 << 20)
+        for _ in range(megabytes):
+            out.write(blanks)
+        out.write(INPUT)
+
+    programs = {"empty static C program": [str(empty)], "cassa": cassa, "awk one-liner": AWK}
+    counts = {name: instructions(program, small) for name, program in programs.items()}
+    times, peaks = measure(programs, small, rounds)
+    big_times, big_peaks = measure({"tr": ["tr", "-d", " "], "cassa": cassa}, big, big_rounds)
+
+    def row(name, *cells):
+        print(f"{name:24}" + "".join(f"{cell:>14}" for cell in cells))
+
+    def ratio(a, b):
+        return f"{a / b:.2f}x"
+
+    empty_name = "empty static C program"
+    print(f"One run, {INPUT.decode().strip()!r} typed ({rounds} rounds of runs in turn)")
+    row("", "instructions", "wall time", "peak memory")
+    for name in programs:
+        row(name, f"{counts[name]:,}", f"{times[name] * 1e3:.3f} ms", f"{peaks[name] / 1024:.1f} MB")
+    row("cassa / empty", ratio(counts["cassa"], counts[empty_name]), ratio(times["cassa"], times[empty_name]))
+    row("cassa / awk", ratio(counts["cassa"], counts["awk one-liner"]), ratio(times["cassa"], times["awk one-liner"]))
+    print("targets: cassa / empty at most 2.5x instructions and 1.5x wall time;"
+          " cassa / awk at most 0.6x wall time; peak memory at most 2 MB")
+    print()
+    print(f"{megabytes} MB of blanks before {INPUT.decode().strip()!r} ({big_rounds} rounds of runs in turn)")
+    row("", "", "wall time", "peak memory")
+    row("tr -d ' '", "", f"{big_times['tr'] * 1e3:.1f} ms", f"{big_peaks['tr'] / 1024:.1f} MB")
+    row("cassa", "", f"{big_times['cassa'] * 1e3:.1f} ms", f"{big_peaks['cassa'] / 1024:.1f} MB")
+    row("cassa / tr", "", ratio(big_times["cassa"], big_times["tr"]),
+        f"{big_peaks['cassa'] - peaks['cassa']:+} KB")
+    print("targets: cassa / tr at most 1.5x wall time; peak memory at most 1024 KB over the one-run figure")
+
+    for path in (empty, small, big):
+        path.unlink()
+    work.rmdir()
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

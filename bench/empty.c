@@ -1,0 +1,2 @@
+/* The floor: what any process costs to start and end, built static by the benchmark. */
+int main(void) { return 0; }
