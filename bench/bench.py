@@ -42,10 +42,9 @@ def peak_memory(program, stdin):
 def wall_time(program, stdin):
     """Seconds that one run takes, from spawn to reaped."""
     with open(stdin, "rb") as source, open(os.devnull, "wb") as sink:
+        actions = [(os.POSIX_SPAWN_DUP2, source.fileno(), 0), (os.POSIX_SPAWN_DUP2, sink.fileno(), 1)]
         started = time.perf_counter()
-        pid = os.posix_spawnp(program[0], program, os.environ,
-                              file_actions=[(os.POSIX_SPAWN_DUP2, source.fileno(), 0),
-                                            (os.POSIX_SPAWN_DUP2, sink.fileno(), 1)])
+        pid = os.posix_spawnp(program[0], program, os.environ, file_actions=actions)
         _, status = os.waitpid(pid, 0)
         elapsed = time.perf_counter() - started
     if os.waitstatus_to_exitcode(status) != 0:

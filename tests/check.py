@@ -1,8 +1,9 @@
 """Runs the program as a process and checks the exact bytes it writes.
 
   check.py CASES_FILE "GROUP: WHAT" EOL -- PROGRAM...   one case of the table
-  check.py --unwritable EOL -- PROGRAM...               output to a full device
+  check.py --unwritable full|closed EOL -- PROGRAM...   output to a full device, or none at all
 """
+import os
 import subprocess
 import sys
 
@@ -24,8 +25,9 @@ def find_case(path, wanted):
     sys.exit(f"no case named {wanted!r} in {path}")
 
 
-def run(program, typed, stdout=subprocess.PIPE):
-    return subprocess.run(program, input=typed, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+def run(program, typed, **how):
+    how.setdefault("stdout", subprocess.PIPE)
+    return subprocess.run(program, input=typed, stderr=subprocess.PIPE, timeout=60, **how)
 
 
 def expect(what, got, wanted):
@@ -39,8 +41,11 @@ def main(args):
     eol = {"lf": b"\n", "crlf": b"\r\n"}[options[-1]]
 
     if options[0] == "--unwritable":
-        with open("/dev/full", "wb") as full:
-            done = run(program, b"4.5 3\n", stdout=full)
+        if options[1] == "full":
+            with open("/dev/full", "wb") as full:
+                done = run(program, b"4.5 3\n", stdout=full)
+        else:
+            done = run(program, b"4.5 3\n", stdout=None, preexec_fn=lambda: os.close(1))
         expect("standard error", done.stderr, WRITE_ERROR + eol)
         expect("exit status", done.returncode, 1)
         return
