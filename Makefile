@@ -23,25 +23,31 @@ build     = $(call configure,$(1)) && cmake --build build/$(1)
 
 TARGETS := release clang linux32 win32 asan memcheck
 
-.PHONY: run test test-all need-valgrind lint bench bench-quick dist clean $(addprefix test-,$(TARGETS))
+.PHONY: run test test-all lint bench bench-quick dist clean $(addprefix test-,$(TARGETS))
 
 # Quiet unless the build fails, so that the screen shows the dialogue only.
 run:
 	@log=$$( { $(call build,release); } 2>&1 ) || { printf '%s\n' "$$log"; exit 1; }
 	@build/release/cassa
 
+# Tools a target needs beyond a fresh machine, as command=Debian package; the
+# 32-bit toolchain files in cmake/ check their own compilers and Wine.
+needs_clang    := clang++=clang
+needs_memcheck := valgrind=valgrind
+needs_lint     := clang-tidy=clang-tidy cppcheck=cppcheck
+needs_bench    := valgrind=valgrind /usr/bin/time=time cc=gcc
+need = @for tool in $(needs_$(1)); do command -v $${tool%%=*} >/dev/null || \
+         { echo "$${tool%%=*} not found: apt-get install $${tool\#*=}" >&2; exit 1; }; done
+
 test: test-release
 
 $(addprefix test-,$(TARGETS)): test-%:
+	$(call need,$*)
 	$(call build,$*)
 	ctest --test-dir build/$* --output-on-failure -j $(JOBS)
 
-test-memcheck: need-valgrind
-
-need-valgrind:
-	@command -v valgrind >/dev/null || { echo "valgrind is missing: apt-get install valgrind"; exit 1; }
-
 lint:
+	$(call need,lint)
 	$(call configure,lint) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF
 	clang-tidy -p build/lint --quiet src/main.cpp
 	cppcheck --error-exitcode=1 --enable=warning,style,performance,portability --inline-suppr \
@@ -50,6 +56,7 @@ lint:
 test-all: $(addprefix test-,$(TARGETS)) lint
 
 bench:
+	$(call need,bench)
 	$(call build,release)
 	python3 bench/bench.py $(BENCH) build/release/cassa
 

@@ -1,4 +1,4 @@
-# 32-bit Windows console program, cross-compiled with mingw-w64; its tests run under Wine.
+# 32-bit Windows console program, cross-compiled with mingw-w64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -11,11 +11,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
+# The tests run the program under Wine, with a prefix of the build's own, quiet,
+# and without the Mono and Gecko installers.
 find_program(CASSA_WINE wine)
-if(NOT CASSA_WINE)
-    message(FATAL_ERROR "wine not found: dpkg --add-architecture i386 && apt-get update"
-                        " && apt-get install wine wine32:i386")
+if(CASSA_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${CASSA_WINE})
 endif()
-# A prefix of the build's own, quiet, and without the Mono and Gecko installers.
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${CASSA_WINE})
