@@ -1,7 +1,7 @@
 # The commands people type; CMake does the work. Every build is a tree under build/.
 #   make run        build the release program if needed, then start it
 #   make test       build the release program and run every test on it
-#   make test-all   every target: release, clang, linux32, win32, asan, memcheck, lint
+#   make test-all   every target: lint, clang, linux32, win32, asan, memcheck, release
 #   make bench      the benchmark (bench-quick: a short run of it)
 #   make dist       release archives for Linux and Windows in build/dist/
 # WERROR=ON turns compiler warnings into errors (CI sets it).
@@ -18,10 +18,10 @@ asan     := -DCMAKE_BUILD_TYPE=Debug -DCASSA_STATIC=OFF -DCASSA_SANITIZE=ON
 memcheck := -DCMAKE_BUILD_TYPE=Debug -DCASSA_STATIC=OFF \
             "-DCASSA_TEST_LAUNCHER=valgrind;--quiet;--error-exitcode=99;--track-origins=yes;--leak-check=full;--errors-for-leak-kinds=definite"
 
-configure = cmake -S . -B build/$(1) $(GEN) -DCASSA_WERROR=$(WERROR) $($(1))
+configure = cmake -S . -B build/$(1) $(GEN) --no-warn-unused-cli -DCASSA_WERROR=$(WERROR) $($(1))
 build     = $(call configure,$(1)) && cmake --build build/$(1)
 
-TARGETS := release clang linux32 win32 asan memcheck
+TARGETS := clang linux32 win32 asan memcheck release
 
 .PHONY: run test test-all lint bench bench-quick dist clean $(addprefix test-,$(TARGETS))
 
@@ -53,7 +53,8 @@ lint:
 	cppcheck --error-exitcode=1 --enable=warning,style,performance,portability --inline-suppr \
 	         --suppress=missingIncludeSystem --std=c++17 --quiet src/main.cpp
 
-test-all: $(addprefix test-,$(TARGETS)) lint
+# Lint first and the release build last, so the log closes on make test's summary.
+test-all: lint $(addprefix test-,$(TARGETS))
 
 bench:
 	$(call need,bench)

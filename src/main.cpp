@@ -20,15 +20,17 @@ int main()
     std::cin >> prezzo >> qta;
 
     const int qtatot = qta > 2 ? qta - 1 : qta;
-    float importo = static_cast<float>(qtatot) * prezzo;
-    if (!std::cin) {
-        // Whatever the product of half-read values, it would pass for a real amount.
-        importo = std::numeric_limits<float>::quiet_NaN();
+    const bool letti = !std::cin.fail();
+    // After a failed read any product would pass for a real amount.
+    const float importo = letti ? static_cast<float>(qtatot) * prezzo
+                                : std::numeric_limits<float>::quiet_NaN();
+
+    std::cout << "Importo da pagare = " << importo << std::endl;
+    // After the result line, so that it never lands on the prompt's line.
+    if (!letti) {
         std::cerr << "cassa: impossibile leggere prezzo e quantita'; scrivere due numeri"
                      " separati da uno spazio, con il punto decimale, ad esempio: 4.5 3\n";
     }
-
-    std::cout << "Importo da pagare = " << importo << std::endl;
     if (!std::cout) {
         std::cerr << "cassa: impossibile scrivere l'importo da pagare\n";
         return 1;

@@ -1,18 +1,17 @@
 """Runs the program on a pseudo-terminal and types at it as a person would.
 
-  console.py -- PROGRAM...
+  console.py TYPED AMOUNT -- PROGRAM...
 
 The prompt must be on the screen before anything is typed; the terminal then
-echoes the typed line and the result follows on the next line.
+echoes the typed line, and the result line follows on the next one (after a
+failed read, the amount nan and then the error line).
 """
 import os
 import pty
 import select
 import sys
 
-PROMPT = b"Prezzo e quantita': "
-TYPED = b"4.5 3\r"  # what the Enter key sends
-SCREEN = PROMPT + b"4.5 3\r\n" + b"Importo da pagare = 9\r\n"
+from check import PROMPT, READ_ERROR, RESULT
 
 
 def read_screen(fd, screen, until, seconds=20):
@@ -31,7 +30,11 @@ def read_screen(fd, screen, until, seconds=20):
     return screen
 
 
-def main(program):
+def main(typed, amount, program):
+    expected = PROMPT + typed + b"\r\n" + RESULT + amount + b"\r\n"
+    if amount == b"nan":
+        expected += READ_ERROR + b"\r\n"
+
     pid, fd = pty.fork()
     if pid == 0:
         os.execvp(program[0], program)
@@ -40,15 +43,16 @@ def main(program):
     if screen != PROMPT:
         sys.exit(f"before typing, the screen should show the prompt; it shows {screen!r}")
 
-    os.write(fd, TYPED)
+    os.write(fd, typed + b"\r")  # Enter sends a carriage return
     screen = read_screen(fd, screen, lambda s: False)
     _, status = os.waitpid(pid, 0)
 
-    if screen != SCREEN:
-        sys.exit(f"screen:\n  expected {SCREEN!r}\n       got {screen!r}")
+    if screen != expected:
+        sys.exit(f"screen:\n  expected {expected!r}\n       got {screen!r}")
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"exit status {os.waitstatus_to_exitcode(status)}, expected 0")
 
 
 if __name__ == "__main__":
-    main(sys.argv[sys.argv.index("--") + 1:])
+    split = sys.argv.index("--")
+    main(sys.argv[1].encode(), sys.argv[2].encode(), sys.argv[split + 1:])
