@@ -25,9 +25,11 @@ TARGETS := clang linux32 win32 asan memcheck release
 
 .PHONY: run test test-all lint bench bench-quick dist clean $(addprefix test-,$(TARGETS))
 
-# Quiet unless the build fails, so that the screen shows the dialogue only.
+# Quiet unless the build fails, so that the screen shows the dialogue only;
+# configured once, after which the build itself notices changes.
 run:
-	@log=$$( { $(call build,release); } 2>&1 ) || { printf '%s\n' "$$log"; exit 1; }
+	@log=$$( { [ -f build/release/CMakeCache.txt ] || $(call configure,release); } 2>&1 && \
+	         cmake --build build/release 2>&1 ) || { printf '%s\n' "$$log"; exit 1; }
 	@build/release/cassa
 
 # Tools a target needs beyond a fresh machine, as command=Debian package; the
