@@ -21,22 +21,27 @@ import sys
 import tempfile
 import time
 
+EMPTY = "empty static C program"
+AWK_NAME = "awk one-liner"
 AWK = ["awk", "{q=$2>2?$2-1:$2; print q*$1}"]
 INPUT = b"4.5 3\n"
 
 
+def run_under(tool, program, stdin):
+    """What tool, put in front of program, writes on standard error."""
+    with open(stdin, "rb") as source:
+        return subprocess.run([*tool, *program], stdin=source, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, check=True).stderr
+
+
 def instructions(program, stdin):
-    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *program],
-                          stdin=open(stdin, "rb"), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                          check=True)
-    return int(re.search(rb"Collected : (\d+)", done.stderr).group(1))
+    report = run_under(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"], program, stdin)
+    return int(re.search(rb"Collected : (\d+)", report).group(1))
 
 
 def peak_memory(program, stdin):
     """Peak resident memory of one run, in KiB, as GNU time measures it."""
-    done = subprocess.run(["/usr/bin/time", "-f", "%M", *program], stdin=open(stdin, "rb"),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
-    return int(done.stderr.split()[-1])
+    return int(run_under(["/usr/bin/time", "-f", "%M"], program, stdin).split()[-1])
 
 
 def wall_time(program, stdin):
@@ -67,23 +72,24 @@ def main(args):
     cassa = [str(pathlib.Path(args[-1]).resolve())]
     rounds, megabytes, big_rounds = (100, 10, 3) if quick else (2000, 100, 7)
 
-    work = pathlib.Path(tempfile.mkdtemp(prefix="cassa-bench-"))
-    empty = work / "empty"
-    subprocess.run(["cc", "-O2", "-static", "-o", empty, pathlib.Path(__file__).with_name("empty.c")],
-                   check=True)
-    small = work / "small"
-    small.write_bytes(INPUT)
-    big = work / "big"
-    with open(big, "wb") as out:
-        blanks = b" " * (1 << 20)
-        for _ in range(megabytes):
-            out.write(blanks)
-        out.write(INPUT)
+    with tempfile.TemporaryDirectory(prefix="cassa-bench-") as folder:
+        work = pathlib.Path(folder)
+        empty = work / "empty"
+        subprocess.run(["cc", "-O2", "-static", "-o", empty, pathlib.Path(__file__).with_name("empty.c")],
+                       check=True)
+        small = work / "small"
+        small.write_bytes(INPUT)
+        big = work / "big"
+        with open(big, "wb") as out:
+            blanks = b" " * (1 << 20)
+            for _ in range(megabytes):
+                out.write(blanks)
+            out.write(INPUT)
 
-    programs = {"empty static C program": [str(empty)], "cassa": cassa, "awk one-liner": AWK}
-    counts = {name: instructions(program, small) for name, program in programs.items()}
-    times, peaks = measure(programs, small, rounds)
-    big_times, big_peaks = measure({"tr": ["tr", "-d", " "], "cassa": cassa}, big, big_rounds)
+        programs = {EMPTY: [str(empty)], "cassa": cassa, AWK_NAME: AWK}
+        counts = {name: instructions(program, small) for name, program in programs.items()}
+        times, peaks = measure(programs, small, rounds)
+        big_times, big_peaks = measure({"tr": ["tr", "-d", " "], "cassa": cassa}, big, big_rounds)
 
     def row(name, *cells):
         print(f"{name:24}" + "".join(f"{cell:>14}" for cell in cells))
@@ -91,13 +97,12 @@ def main(args):
     def ratio(a, b):
         return f"{a / b:.2f}x"
 
-    empty_name = "empty static C program"
     print(f"One run, {INPUT.decode().strip()!r} typed ({rounds} rounds of runs in turn)")
     row("", "instructions", "wall time", "peak memory")
     for name in programs:
         row(name, f"{counts[name]:,}", f"{times[name] * 1e3:.3f} ms", f"{peaks[name] / 1024:.1f} MB")
-    row("cassa / empty", ratio(counts["cassa"], counts[empty_name]), ratio(times["cassa"], times[empty_name]))
-    row("cassa / awk", ratio(counts["cassa"], counts["awk one-liner"]), ratio(times["cassa"], times["awk one-liner"]))
+    row("cassa / empty", ratio(counts["cassa"], counts[EMPTY]), ratio(times["cassa"], times[EMPTY]))
+    row("cassa / awk", ratio(counts["cassa"], counts[AWK_NAME]), ratio(times["cassa"], times[AWK_NAME]))
     print("targets: cassa / empty at most 2.5x instructions and 1.5x wall time;"
           " cassa / awk at most 0.6x wall time; peak memory at most 2 MB")
     print()
@@ -108,10 +113,6 @@ def main(args):
     row("cassa / tr", "", ratio(big_times["cassa"], big_times["tr"]),
         f"{big_peaks['cassa'] - peaks['cassa']:+} KB")
     print("targets: cassa / tr at most 1.5x wall time; peak memory at most 1024 KB over the one-run figure")
-
-    for path in (empty, small, big):
-        path.unlink()
-    work.rmdir()
 
 
 if __name__ == "__main__":
