@@ -33,7 +33,7 @@ run:
 	@build/release/cassa
 
 # Tools a target needs beyond a fresh machine, as command=Debian package; the
-# 32-bit toolchain files in cmake/ check their own compilers and Wine.
+# 32-bit toolchain files in cmake/ check their own compilers, tests/ checks Wine.
 needs_clang    := clang++=clang
 needs_memcheck := valgrind=valgrind
 needs_lint     := clang-tidy=clang-tidy cppcheck=cppcheck
