@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <cfloat>
 #include <iostream>
 #include <limits>
@@ -21,19 +22,24 @@ int main()
 
     const int qtatot = qta > 2 ? qta - 1 : qta;
     const bool letti = !std::cin.fail();
-    // After a failed read any product would pass for a real amount.
-    const float importo = letti ? static_cast<float>(qtatot) * prezzo
+    // After a failed read any product would pass for a real amount. Adding
+    // +0 turns a product of -0 (a zero with a negative factor) into 0: nobody
+    // owes minus nothing, and every other value is left as it is.
+    const float importo = letti ? static_cast<float>(qtatot) * prezzo + 0.0F
                                 : std::numeric_limits<float>::quiet_NaN();
 
     std::cout << "Importo da pagare = " << importo << std::endl;
     // After the result line, so that it never lands on the prompt's line.
-    if (!letti) {
-        std::cerr << "cassa: impossibile leggere prezzo e quantita'; scrivere due numeri"
-                     " separati da uno spazio, con il punto decimale, ad esempio: 4.5 3\n";
+    // bad() is an input that could not be read at all, not a typing mistake.
+    if (std::cin.bad()) {
+        std::cerr << "cassa: impossibile leggere lo standard input\n";
+    } else if (!letti) {
+        std::cerr << "cassa: impossibile leggere prezzo e quantita'\n"
+                     "Scrivere due numeri separati da uno spazio, con il punto decimale: 4.5 3\n";
     }
     if (!std::cout) {
         std::cerr << "cassa: impossibile scrivere l'importo da pagare\n";
         return 1;
     }
-    return 0;
+    return std::cin.bad() ? 1 : 0;
 }

@@ -1,17 +1,19 @@
+# SPDX-License-Identifier: MIT
 """Runs the program on a pseudo-terminal and types at it as a person would.
 
-  console.py TYPED AMOUNT -- PROGRAM...
+  console.py KEYS AMOUNT -- PROGRAM...
 
-The prompt must be on the screen before anything is typed; the terminal then
-echoes the typed line, and the result line follows on the next one (after a
-failed read, the amount nan and then the error line).
+KEYS are typed as they stand, with \\r for Enter and \\x04 for Ctrl+D. The
+prompt must be on the screen before anything is typed; the terminal then
+echoes the typed line, and the result line follows (after a failed read, the
+amount nan and then the error lines). The exit status must be 0.
 """
 import os
 import pty
 import select
 import sys
 
-from check import PROMPT, READ_ERROR, RESULT
+from check import PROMPT, READ_ERROR, RESULT, lines
 
 
 def read_screen(fd, screen, until, seconds=20):
@@ -30,10 +32,12 @@ def read_screen(fd, screen, until, seconds=20):
     return screen
 
 
-def main(typed, amount, program):
-    expected = PROMPT + typed + b"\r\n" + RESULT + amount + b"\r\n"
+def main(keys, amount, program):
+    # The terminal echoes Enter as a line end and Ctrl+D not at all.
+    echo = keys.replace(b"\r", b"\r\n").replace(b"\x04", b"")
+    expected = PROMPT + echo + RESULT + amount + b"\r\n"
     if amount == b"nan":
-        expected += READ_ERROR + b"\r\n"
+        expected += lines(READ_ERROR, b"\r\n")
 
     pid, fd = pty.fork()
     if pid == 0:
@@ -43,7 +47,7 @@ def main(typed, amount, program):
     if screen != PROMPT:
         sys.exit(f"before typing, the screen should show the prompt; it shows {screen!r}")
 
-    os.write(fd, typed + b"\r")  # Enter sends a carriage return
+    os.write(fd, keys)
     screen = read_screen(fd, screen, lambda s: False)
     _, status = os.waitpid(pid, 0)
 
@@ -55,4 +59,5 @@ def main(typed, amount, program):
 
 if __name__ == "__main__":
     split = sys.argv.index("--")
-    main(sys.argv[1].encode(), sys.argv[2].encode(), sys.argv[split + 1:])
+    keys = sys.argv[1].encode().decode("unicode_escape").encode("latin-1")
+    main(keys, sys.argv[2].encode(), sys.argv[split + 1:])
