@@ -1,41 +1,40 @@
-# The commands people type; CMake does the work. Every build is a tree under build/.
+# SPDX-License-Identifier: MIT
+# The commands people type; CMake's presets (CMakePresets.json) hold the
+# configurations, and each builds in a tree of its own, build/NAME.
 #   make run        build the release program if needed, then start it
 #   make test       build the release program and run every test on it
-#   make test-all   every target: lint, clang, linux32, win32, asan, memcheck, release
+#   make test-NAME  the same for another configuration: cmake --list-presets
+#   make test-all   every configuration, lint and coverage included
+#   make coverage   the tests on an instrumented build, and gcovr's tables
 #   make bench      the benchmark (bench-quick: a short run of it)
-#   make dist       release archives for Linux and Windows in build/dist/
-# WERROR=ON turns compiler warnings into errors (CI sets it).
+#   make dist       release archives and packages in build/dist/
+# WERROR=ON turns compiler warnings into errors (CI sets it). CASSA_SEED=N
+# replays the generated inputs that a comparison with the release program printed.
 
-WERROR ?= OFF
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
-GEN    := $(if $(shell command -v ninja),-G Ninja)
+werror := $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR))
 
-release  := -DCMAKE_BUILD_TYPE=Release
-clang    := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
-linux32  := -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake
-win32    := -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
-asan     := -DCMAKE_BUILD_TYPE=Debug -DCASSA_STATIC=OFF -DCASSA_SANITIZE=ON
-memcheck := -DCMAKE_BUILD_TYPE=Debug -DCASSA_STATIC=OFF \
-            "-DCASSA_TEST_LAUNCHER=valgrind;--quiet;--error-exitcode=99;--track-origins=yes;--leak-check=full;--errors-for-leak-kinds=definite"
+configure = cmake --preset $(1) $(werror) >/dev/null
+build     = $(call configure,$(1)) && cmake --build --preset $(1)
 
-configure = cmake -S . -B build/$(1) $(GEN) --no-warn-unused-cli -DCASSA_WERROR=$(WERROR) $($(1))
-build     = $(call configure,$(1)) && cmake --build build/$(1)
+TARGETS  := release clang linux32 win32 aarch64 asan memcheck
+# Compared on generated inputs with the release program, which they build first.
+COMPARED := clang linux32 win32 aarch64 asan
 
-TARGETS := clang linux32 win32 asan memcheck release
-
-.PHONY: run test test-all lint bench bench-quick dist clean $(addprefix test-,$(TARGETS))
+.PHONY: run test test-all lint coverage bench bench-quick dist clean $(addprefix test-,$(TARGETS))
 
 # Quiet unless the build fails, so that the screen shows the dialogue only;
 # configured once, after which the build itself notices changes.
 run:
 	@log=$$( { [ -f build/release/CMakeCache.txt ] || $(call configure,release); } 2>&1 && \
-	         cmake --build build/release 2>&1 ) || { printf '%s\n' "$$log"; exit 1; }
+	         cmake --build --preset release 2>&1 ) || { printf '%s\n' "$$log"; exit 1; }
 	@build/release/cassa
 
-# Tools a target needs beyond a fresh machine, as command=Debian package; the
-# 32-bit toolchain files in cmake/ check their own compilers, tests/ checks Wine.
+# Tools a configuration needs beyond a fresh machine, as command=Debian package;
+# the toolchain files in cmake/ check the cross compilers and emulators.
 needs_clang    := clang++=clang
 needs_memcheck := valgrind=valgrind
+needs_coverage := gcovr=gcovr
 needs_lint     := clang-tidy=clang-tidy cppcheck=cppcheck
 needs_bench    := valgrind=valgrind /usr/bin/time=time cc=gcc
 need = @for tool in $(needs_$(1)); do command -v $${tool%%=*} >/dev/null || \
@@ -45,18 +44,31 @@ test: test-release
 
 $(addprefix test-,$(TARGETS)): test-%:
 	$(call need,$*)
+	$(if $(filter $*,$(COMPARED)),$(call build,release))
 	$(call build,$*)
-	ctest --test-dir build/$* --output-on-failure -j $(JOBS)
+	ctest --preset $* -j $(JOBS)
 
+# Counts from earlier runs are removed first, so that only this run's tests count.
+coverage:
+	$(call need,coverage)
+	$(call build,coverage)
+	find build/coverage -name '*.gcda' -delete
+	ctest --preset coverage -j $(JOBS)
+	gcovr build/coverage --root . --filter src/ --exclude-throw-branches --txt
+	gcovr build/coverage --root . --filter src/ --exclude-throw-branches --txt --branches \
+	      --fail-under-line 100 --fail-under-branch 100
+
+# Quiet when clean: clang-tidy counts the warnings it hid in system headers.
 lint:
 	$(call need,lint)
-	$(call configure,lint) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF
-	clang-tidy -p build/lint --quiet src/main.cpp
-	cppcheck --error-exitcode=1 --enable=warning,style,performance,portability --inline-suppr \
-	         --suppress=missingIncludeSystem --std=c++17 --quiet src/main.cpp
+	@$(call build,lint) >/dev/null
+	@out=$$(clang-tidy -p build/lint --quiet src/main.cpp 2>&1) || { printf '%s\n' "$$out"; exit 1; }
+	@cppcheck --error-exitcode=1 --enable=warning,style,performance,portability --inline-suppr \
+	          --suppress=missingIncludeSystem --std=c++17 --quiet src/main.cpp
+	@echo "lint: clang-tidy and cppcheck found nothing"
 
 # Lint first and the release build last, so the log closes on make test's summary.
-test-all: lint $(addprefix test-,$(TARGETS))
+test-all: lint $(addprefix test-,$(filter-out release,$(TARGETS))) coverage test-release
 
 bench:
 	$(call need,bench)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit Windows console program, cross-compiled with mingw-w64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
@@ -11,10 +12,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# The tests run the program under Wine, with a prefix of the build's own, quiet,
-# and without the Mono and Gecko installers.
+# Only the tests need Wine, so that building needs none. They run the program
+# with a prefix of the build's own, quiet, and without the Mono and Gecko installers.
 find_program(CASSA_WINE wine)
 if(CASSA_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${CASSA_WINE})
+else()
+    set(CASSA_TESTS_NEED "wine not found to run the tests: dpkg --add-architecture i386 && apt-get update && apt-get install wine wine32:i386")
 endif()

@@ -1,0 +1,175 @@
+# SPDX-License-Identifier: MIT
+"""Runs two builds of the program on the same generated inputs and compares
+what they write, byte for byte but for line ends.
+
+  compare.py [--count N] REFERENCE... -- PROGRAM...
+
+Each input goes to both as standard input; standard output, standard error and
+the exit status must be the same. The inputs come from a seeded generator that
+dwells where builds for other processors and C libraries could part: amounts
+next to the rounding of six significant digits and to the thresholds of the
+exponent form, prices next to the float's overflow, its smallest normal and in
+its subnormal range, decimal strings halfway between two floats, long strings
+of digits, quantities at the 32-bit limits, every layout, and random bytes.
+The seed is CASSA_SEED if set, else a new one; it is printed, to replay a run.
+"""
+import concurrent.futures
+import decimal
+import os
+import random
+import struct
+import subprocess
+import sys
+
+FLT_MAX = 3.4028234663852886e38
+FLT_MIN = 1.1754943508222875e-38
+SUBNORMAL_MIN = 1.401298464324817e-45
+
+
+def f32(value):
+    """value rounded to the nearest float."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def ulps_away(value, steps):
+    """The float steps places from value (a finite, non-negative float)."""
+    bits = struct.unpack("<I", struct.pack("<f", value))[0] + steps
+    return struct.unpack("<f", struct.pack("<I", max(0, min(bits, 0x7F7FFFFF))))[0]
+
+
+def quantity_charged(qta):
+    return qta - 1 if qta > 2 else qta
+
+
+def near(rng, target, spread=3):
+    """A float price within a few places of target."""
+    try:
+        price = f32(target)
+    except OverflowError:
+        price = FLT_MAX
+    return ulps_away(abs(price), rng.randint(-spread, spread)) * (1 if target >= 0 else -1)
+
+
+def written(rng, price):
+    """A price as text that reads back as exactly that float, in one of a few notations."""
+    return rng.choice(["%.9g", "%.9e", "%.12g", "%r"]) % price
+
+
+def amount_input(rng, amount):
+    """Price and quantity whose product lies next to amount."""
+    qta = rng.choice([1, 2, 3, 7, 10, 99, 1000, 65537, rng.randint(-99999, 99999) or 1])
+    price = near(rng, amount / quantity_charged(qta))
+    return written(rng, price), str(qta)
+
+
+def rounding_boundary(rng):
+    """Half a unit in the sixth significant digit, where the written amount turns over."""
+    digits = rng.randint(100000, 999999)
+    exponent = rng.randint(-12, 12)
+    return amount_input(rng, rng.choice([1, -1]) * (digits + 0.5) * 10.0 ** (exponent - 5))
+
+
+def exponent_threshold(rng):
+    """Where the exponent form starts: below a ten-thousandth, from a million."""
+    edge = rng.choice([1e-4, 9.999995e-5, 1e6, 999999.5, 999999.0, 1e-5])
+    return amount_input(rng, rng.choice([1, -1]) * edge)
+
+
+def float_limits(rng):
+    """Prices next to overflow, to the smallest normal and inside the subnormal range."""
+    kind = rng.randrange(4)
+    if kind == 0:
+        price = written(rng, ulps_away(FLT_MAX, -rng.randint(0, 5)))
+        price = rng.choice([price, "3.40282357e38", "3.4028236e38", "3.5e38", "1e39"])
+    elif kind == 1:
+        price = written(rng, ulps_away(FLT_MIN, rng.randint(-5, 5)))
+    elif kind == 2:
+        price = written(rng, struct.unpack("<f", struct.pack("<I", rng.randint(1, 0x7FFFFF)))[0])
+    else:
+        price = rng.choice(["1e-45", "7e-46", "7.006492321624085e-46", "7.1e-46", "1e-46", "1e-50"])
+    return rng.choice(["", "-"]) + price, str(rng.choice([1, 2, 3, 10, -3]))
+
+
+def halfway(rng):
+    """The exact decimal halfway between two neighbouring floats."""
+    low = struct.unpack("<f", struct.pack("<I", rng.randint(1, 0x7F7FFFFE)))[0]
+    middle = (decimal.Decimal(low) + decimal.Decimal(ulps_away(low, 1))) / 2
+    return format(middle, "f") if abs(middle.adjusted()) < 40 else format(middle, "e"), \
+        str(rng.choice([1, 2, 3]))
+
+
+def long_digits(rng):
+    """Many digits, with leading zeros, a point anywhere and perhaps an exponent."""
+    digits = "".join(rng.choice("0123456789") for _ in range(rng.randint(20, 400)))
+    digits = "0" * rng.randint(0, 50) + digits
+    point = rng.randint(0, len(digits))
+    price = digits[:point] + rng.choice([".", ""]) + digits[point:]
+    if rng.random() < 0.5:
+        price += "e" + str(rng.randint(-400, 40))
+    qta = "0" * rng.randint(0, 30) + str(rng.randint(0, 99))
+    return price, qta
+
+
+def quantity_limits(rng):
+    """Quantities at and past the ends of a 32-bit signed integer."""
+    qta = rng.choice([2**31 - 1, -2**31, 2**31, -2**31 - 1, 2**32]) + rng.randint(-3, 3)
+    return written(rng, f32(rng.choice([1, 0.5, 0.1, 3, -2.5, 1e-9, 1e30]))), str(qta)
+
+
+GENERATORS = [rounding_boundary, exponent_threshold, float_limits, halfway, long_digits, quantity_limits]
+
+
+def layout(rng, price, qta):
+    """price and qta in any of the ways they may be typed."""
+    blanks = ["", " ", "\n", "\r\n", "\t", "  \n\t ", "\n\n"]
+    between = [" ", "\n", "\r\n", "\t", "   ", " \n ", "\v", "\f"]
+    after = ["", "\n", "\r\n", " pezzi\n", ".7\n", "e5\n", " 3 4\n", "\x1a"]
+    if rng.random() < 0.1:
+        price = rng.choice(["+", ""]) + price.lstrip("+")
+    if rng.random() < 0.1:
+        qta = rng.choice(["+", "-"]) + qta.lstrip("+-")
+    return (rng.choice(blanks) + price + rng.choice(between) + qta + rng.choice(after)).encode()
+
+
+def random_bytes(rng):
+    alphabet = b"0123456789+-.eE \t\r\n,x" + bytes(range(256))
+    return bytes(rng.choice(alphabet) for _ in range(rng.randint(0, 24)))
+
+
+def inputs(seed, count):
+    rng = random.Random(seed)
+    for _ in range(count):
+        if rng.random() < 0.1:
+            yield random_bytes(rng)
+        else:
+            yield layout(rng, *rng.choice(GENERATORS)(rng))
+
+
+def outcome(program, typed):
+    done = subprocess.run(program, input=typed, capture_output=True, timeout=120)
+    return done.stdout.replace(b"\r\n", b"\n"), done.stderr.replace(b"\r\n", b"\n"), done.returncode
+
+
+def main(args):
+    count = 10000
+    if args[0] == "--count":
+        count, args = int(args[1]), args[2:]
+    split = args.index("--")
+    reference, program = args[:split], args[split + 1:]
+    seed = int(os.environ.get("CASSA_SEED") or random.SystemRandom().randrange(2**32))
+    typed = list(inputs(seed, count))
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2 * (os.cpu_count() or 1)) as pool:
+        expected = list(pool.map(lambda t: outcome(reference, t), typed))
+        got = list(pool.map(lambda t: outcome(program, t), typed))
+
+    differ = [i for i in range(count) if got[i] != expected[i]]
+    print(f"seed {seed}: {count} inputs, {len(differ)} written differently")
+    for i in differ[:10]:
+        print(f"\ninput {typed[i]!r}\n  {' '.join(reference)}: {expected[i]!r}\n  {' '.join(program)}: {got[i]!r}")
+    if differ:
+        sys.exit(f"replay with CASSA_SEED={seed}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

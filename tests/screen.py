@@ -1,0 +1,86 @@
+# SPDX-License-Identifier: MIT
+"""Runs the program on the console of an 80x25 terminal and reads the screen
+through a terminal emulator, as a person sees it.
+
+  screen.py KEYS AMOUNT -- PROGRAM...
+
+Meant for Wine's console, which redraws with escape sequences: before anything
+is typed, the first line must show the prompt with the cursor just after its
+blank; after KEYS and Enter, the screen must show the typed line, the result
+line and, after a failed read, the two error lines, each on a line of its own
+and nothing else. Needs pyte (Debian: python3-pyte).
+"""
+import fcntl
+import os
+import pty
+import struct
+import sys
+import termios
+import time
+
+import pyte
+
+from check import PROMPT, READ_ERROR, RESULT
+from console import read_screen
+
+COLUMNS, ROWS = 80, 25
+
+
+def render(raw):
+    screen = pyte.Screen(COLUMNS, ROWS)
+    pyte.ByteStream(screen).feed(raw)
+    return screen
+
+
+def text(screen):
+    """The lines that show anything, without the blanks that end them."""
+    shown = [line.rstrip() for line in screen.display]
+    while shown and not shown[-1]:
+        shown.pop()
+    return shown
+
+
+def prompt_shown(raw):
+    screen = render(raw)
+    return text(screen) == [PROMPT.decode().rstrip()] and (screen.cursor.x, screen.cursor.y) == (len(PROMPT), 0)
+
+
+def wait_for_keys(fd, seconds=60):
+    """Waits until the console reads keys itself: Wine's puts the terminal in
+    raw mode just after the prompt, and keys typed before would be cooked."""
+    deadline = time.monotonic() + seconds
+    while termios.tcgetattr(fd)[3] & termios.ICANON:
+        if time.monotonic() > deadline:
+            sys.exit(f"the console did not start reading keys in {seconds} s")
+        time.sleep(0.01)
+
+
+def main(keys, amount, program):
+    expected = [(PROMPT + keys).decode(), (RESULT + amount).decode()]
+    if amount == b"nan":
+        expected += [line.decode() for line in READ_ERROR]
+
+    pid, fd = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        os.execvp(program[0], program)
+
+    raw = read_screen(fd, b"", prompt_shown, seconds=60)
+    if not prompt_shown(raw):
+        sys.exit(f"before typing, the screen should show the prompt and the cursor after it;"
+                 f" it shows {text(render(raw))!r}, cursor at {render(raw).cursor.x}")
+
+    wait_for_keys(fd)
+    os.write(fd, keys + b"\r")
+    raw = read_screen(fd, raw, lambda s: False, seconds=60)
+    _, status = os.waitpid(pid, 0)
+
+    if text(render(raw)) != expected:
+        sys.exit(f"screen:\n  expected {expected!r}\n     shows {text(render(raw))!r}")
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"exit status {os.waitstatus_to_exitcode(status)}, expected 0")
+
+
+if __name__ == "__main__":
+    split = sys.argv.index("--")
+    main(sys.argv[1].encode(), sys.argv[2].encode(), sys.argv[split + 1:])
