@@ -7,7 +7,8 @@
 #   make test-all   every configuration, lint and coverage included
 #   make coverage   the tests on an instrumented build, and gcovr's tables
 #   make bench      the benchmark (bench-quick: a short run of it)
-#   make dist       release archives and packages in build/dist/
+#   make dist       release archives and packages in build/dist/, and their SHA256SUMS
+#   make check-dist lint them, and run the tests on the programs taken out of them
 # WERROR=ON turns compiler warnings into errors (CI sets it). CASSA_SEED=N
 # replays the generated inputs that a comparison with the release program printed.
 
@@ -21,7 +22,7 @@ TARGETS  := release clang linux32 win32 aarch64 asan memcheck
 # Compared on generated inputs with the release program, which they build first.
 COMPARED := clang linux32 win32 aarch64 asan
 
-.PHONY: run test test-all lint coverage bench bench-quick dist clean $(addprefix test-,$(TARGETS))
+.PHONY: run test test-all lint coverage bench bench-quick dist check-dist clean $(addprefix test-,$(TARGETS))
 
 # Quiet unless the build fails, so that the screen shows the dialogue only;
 # configured once, after which the build itself notices changes.
@@ -37,6 +38,8 @@ needs_memcheck := valgrind=valgrind
 needs_coverage := gcovr=gcovr
 needs_lint     := clang-tidy=clang-tidy cppcheck=cppcheck
 needs_bench    := valgrind=valgrind /usr/bin/time=time cc=gcc
+needs_dist     := fakeroot=fakeroot mandoc=mandoc
+needs_check-dist := lintian=lintian mandoc=mandoc unzip=unzip
 need = @for tool in $(needs_$(1)); do command -v $${tool%%=*} >/dev/null || \
          { echo "$${tool%%=*} not found: apt-get install $${tool\#*=}" >&2; exit 1; }; done
 
@@ -78,11 +81,42 @@ bench:
 bench-quick: BENCH = --quick
 bench-quick: bench
 
+# Each package from a fresh tree of its own, configured only by its preset.
+# Time stamps come from the last commit, and the umask, the time zone (zip
+# stores local times) and the user (fakeroot: files owned by root) are fixed,
+# so that every machine builds the same bytes.
+DIST := dist-linux dist-aarch64 dist-deb dist-win32
+dist: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct)
 dist:
-	$(call build,release)
-	$(call build,win32)
-	cd build/release && cpack -B ../dist
-	cd build/win32 && cpack -B ../dist
+	$(call need,dist)
+	rm -rf build/dist
+	umask 022 && for preset in $(DIST); do \
+	    TZ=UTC0 fakeroot cmake --workflow --preset $$preset --fresh >build/$$preset.log 2>&1 || \
+	        { cat build/$$preset.log; exit 1; }; done
+	rm -rf build/dist/_CPack_Packages
+	cd build/dist && sha256sum cassa* > SHA256SUMS && cat SHA256SUMS
+
+# What ships is what was tested: the manual and the package are linted, and
+# the tests run on each program taken out of its archive.
+check-dist: VERSION = $(patsubst build/dist/cassa_%_amd64.deb,%,$(wildcard build/dist/cassa_*_amd64.deb))
+check-dist:
+	$(call need,check-dist)
+	cd build/dist && sha256sum --quiet -c SHA256SUMS
+	mandoc -Tlint -Wwarning doc/cassa.1
+	lintian --fail-on error,warning build/dist/cassa_$(VERSION)_amd64.deb
+	rm -rf build/shipped && mkdir -p build/shipped/linux build/shipped/aarch64 build/shipped/deb build/shipped/win32
+	tar -xzf build/dist/cassa-$(VERSION)-linux-x86_64.tar.gz -C build/shipped/linux
+	tar -xzf build/dist/cassa-$(VERSION)-linux-aarch64.tar.gz -C build/shipped/aarch64
+	dpkg-deb -x build/dist/cassa_$(VERSION)_amd64.deb build/shipped/deb
+	cd build/shipped/win32 && unzip -q ../../dist/cassa-$(VERSION)-windows-i686.zip
+	@set -e; for tree in release=linux/cassa-$(VERSION)-linux-x86_64/bin/cassa \
+	                     aarch64=aarch64/cassa-$(VERSION)-linux-aarch64/bin/cassa \
+	                     release=deb/usr/bin/cassa \
+	                     win32=win32/cassa-$(VERSION)-windows-i686/cassa.exe; do \
+	    program=$(CURDIR)/build/shipped/$${tree#*=}; test=$${program%/*}/tests; \
+	    echo "$$program:"; \
+	    cmake --preset $${tree%%=*} -B $$test -DCASSA_TEST_PROGRAM=$$program -DCASSA_COMPARE_WITH= >/dev/null; \
+	    ctest --test-dir $$test -j $(JOBS) --output-on-failure | tail -n 3; done
 
 clean:
 	rm -rf build
