@@ -89,7 +89,7 @@ DIST := dist-linux dist-aarch64 dist-deb dist-win32
 dist: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct)
 dist:
 	$(call need,dist)
-	rm -rf build/dist
+	rm -rf build/dist && mkdir -p build
 	umask 022 && for preset in $(DIST); do \
 	    TZ=UTC0 fakeroot cmake --workflow --preset $$preset --fresh >build/$$preset.log 2>&1 || \
 	        { cat build/$$preset.log; exit 1; }; done
