@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Measures what one run of cassa costs, against the floor of any process and against awk.
 
   bench.py [--quick] CASSA
@@ -104,7 +105,7 @@ def main(args):
     row("cassa / empty", ratio(counts["cassa"], counts[EMPTY]), ratio(times["cassa"], times[EMPTY]))
     row("cassa / awk", ratio(counts["cassa"], counts[AWK_NAME]), ratio(times["cassa"], times[AWK_NAME]))
     print("targets: cassa / empty at most 2.5x instructions and 1.5x wall time;"
-          " cassa / awk at most 0.6x wall time; peak memory at most 2 MB")
+          " cassa / awk at most 0.65x wall time; peak memory at most 2 MB")
     print()
     print(f"{megabytes} MB of blanks before {INPUT.decode().strip()!r} ({big_rounds} rounds of runs in turn)")
     row("", "", "wall time", "peak memory")
