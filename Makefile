@@ -116,7 +116,8 @@ check-dist:
 	    program=$(CURDIR)/build/shipped/$${tree#*=}; test=$${program%/*}/tests; \
 	    echo "$$program:"; \
 	    cmake --preset $${tree%%=*} -B $$test -DCASSA_TEST_PROGRAM=$$program -DCASSA_COMPARE_WITH= >/dev/null; \
-	    ctest --test-dir $$test -j $(JOBS) --output-on-failure | tail -n 3; done
+	    log=$$(ctest --test-dir $$test -j $(JOBS) --output-on-failure) || { printf '%s\n' "$$log"; exit 1; }; \
+	    printf '%s\n' "$$log" | tail -n 3; done
 
 clean:
 	rm -rf build
