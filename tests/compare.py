@@ -57,7 +57,9 @@ def written(rng, price):
 
 def amount_input(rng, amount):
     """Price and quantity whose product lies next to amount."""
-    qta = rng.choice([1, 2, 3, 7, 10, 99, 1000, 65537, rng.randint(-99999, 99999) or 1])
+    # Quantities past 2**24 are rounded when made a float: where that happens matters too.
+    qta = rng.choice([1, 2, 3, 7, 10, 99, 1000, 65537, rng.randint(-99999, 99999) or 1,
+                      rng.randint(2**24, 2**31 - 1), -rng.randint(2**24, 2**31)])
     price = near(rng, amount / quantity_charged(qta))
     return written(rng, price), str(qta)
 
