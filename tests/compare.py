@@ -158,6 +158,9 @@ def main(args):
         count, args = int(args[1]), args[2:]
     split = args.index("--")
     reference, program = args[:split], args[split + 1:]
+    if not os.path.exists(reference[0]):
+        sys.exit(f"{reference[0]} not found: build the release program first"
+                 " (cmake --workflow --preset release, or make test)")
     seed = int(os.environ.get("CASSA_SEED") or random.SystemRandom().randrange(2**32))
     typed = list(inputs(seed, count))
 
