@@ -52,8 +52,7 @@ def reader_leaves_after_prompt(program):
     """Standard output is a pipe that is closed once the prompt is read, before
     anything is typed; SIGPIPE is ignored, so the write itself must fail."""
     child = subprocess.Popen(program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, restore_signals=False,
-                             preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+                             stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
     seen = b""
     while len(seen) < len(PROMPT):
         chunk = child.stdout.read1(len(PROMPT) - len(seen))

@@ -23,7 +23,6 @@ import sys
 
 FLT_MAX = 3.4028234663852886e38
 FLT_MIN = 1.1754943508222875e-38
-SUBNORMAL_MIN = 1.401298464324817e-45
 
 
 def f32(value):
@@ -41,13 +40,13 @@ def quantity_charged(qta):
     return qta - 1 if qta > 2 else qta
 
 
-def near(rng, target, spread=3):
+def near(rng, target):
     """A float price within a few places of target."""
     try:
         price = f32(target)
     except OverflowError:
         price = FLT_MAX
-    return ulps_away(abs(price), rng.randint(-spread, spread)) * (1 if target >= 0 else -1)
+    return ulps_away(abs(price), rng.randint(-3, 3)) * (1 if target >= 0 else -1)
 
 
 def written(rng, price):

@@ -67,16 +67,18 @@ def main(keys, amount, program):
 
     raw = read_screen(fd, b"", prompt_shown, seconds=60)
     if not prompt_shown(raw):
+        screen = render(raw)
         sys.exit(f"before typing, the screen should show the prompt and the cursor after it;"
-                 f" it shows {text(render(raw))!r}, cursor at {render(raw).cursor.x}")
+                 f" it shows {text(screen)!r}, cursor at {screen.cursor.x}")
 
     wait_for_keys(fd)
     os.write(fd, keys + b"\r")
     raw = read_screen(fd, raw, lambda s: False, seconds=60)
     _, status = os.waitpid(pid, 0)
 
-    if text(render(raw)) != expected:
-        sys.exit(f"screen:\n  expected {expected!r}\n     shows {text(render(raw))!r}")
+    shown = text(render(raw))
+    if shown != expected:
+        sys.exit(f"screen:\n  expected {expected!r}\n     shows {shown!r}")
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"exit status {os.waitstatus_to_exitcode(status)}, expected 0")
 
