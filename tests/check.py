@@ -7,11 +7,16 @@
       after-prompt (a pipe whose reader leaves once it has the prompt)
   check.py --unreadable HOW EOL -- PROGRAM...           standard input cannot be read:
       folder, closed, write-only (open for writing only)
+
+A failure shows what was expected and what the program wrote on standard
+output and standard error, and how it ended.
 """
 import os
+import select
 import signal
 import subprocess
 import sys
+import time
 
 PROMPT = b"Prezzo e quantita': "
 RESULT = b"Importo da pagare = "
@@ -19,6 +24,11 @@ READ_ERROR = [b"cassa: impossibile leggere prezzo e quantita'",
               b"Scrivere due numeri separati da uno spazio, con il punto decimale: 4.5 3"]
 INPUT_ERROR = [b"cassa: impossibile leggere lo standard input"]
 WRITE_ERROR = [b"cassa: impossibile scrivere l'importo da pagare"]
+
+# A run takes milliseconds, or a few seconds under an emulator or valgrind;
+# past this the program is taken to hang. CTest's own timeout is longer, so
+# that this script is the one that reports.
+DEADLINE = 20
 
 
 def lines(texts, eol):
@@ -36,35 +46,86 @@ def find_case(path, wanted):
     sys.exit(f"no case named {wanted!r} in {path}")
 
 
+def ending(status):
+    """How a process ended, as a person would say it."""
+    if status is None:
+        return "no exit: it was still running, so it was killed"
+    if status < 0:
+        return f"killed by {signal.Signals(-status).name}"
+    return f"exit status {status}"
+
+
+def fail(why, stdout, stderr, status, expected=None):
+    """Ends the check, showing everything the program did."""
+    def shown(output):
+        return "(not read by this test)" if output is None else repr(output)
+    report = [why]
+    if expected is not None:
+        report += [f"  expected standard output {shown(expected[0])}",
+                   f"  expected standard error  {shown(expected[1])}",
+                   f"  expected {ending(expected[2])}"]
+    report += [f"       got standard output {shown(stdout)}",
+               f"       got standard error  {shown(stderr)}",
+               f"       got {ending(status)}"]
+    sys.exit("\n".join(report))
+
+
+def cannot_start(program, error):
+    sys.exit(f"the program could not be started: {' '.join(program)}: {error.strerror}")
+
+
 def run(program, typed, **how):
+    """(standard output, standard error, exit status) of one run."""
     how.setdefault("stdout", subprocess.PIPE)
     if typed is not None:
         how["input"] = typed
-    return subprocess.run(program, stderr=subprocess.PIPE, timeout=60, **how)
+    try:
+        done = subprocess.run(program, stderr=subprocess.PIPE, timeout=DEADLINE, **how)
+    except subprocess.TimeoutExpired as late:
+        fail("the program did not end", late.stdout, late.stderr, None)
+    except OSError as error:
+        cannot_start(program, error)
+    return done.stdout, done.stderr, done.returncode
 
 
-def expect(what, got, wanted):
-    if got != wanted:
-        sys.exit(f"{what}:\n  expected {wanted!r}\n       got {got!r}")
+def read_prompt(child):
+    """What the program writes before it waits for input, up to the prompt's length."""
+    seen = b""
+    deadline = time.monotonic() + DEADLINE
+    while len(seen) < len(PROMPT):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([child.stdout], [], [], left)[0]:
+            break
+        chunk = os.read(child.stdout.fileno(), len(PROMPT) - len(seen))
+        if not chunk:
+            break
+        seen += chunk
+    return seen
 
 
 def reader_leaves_after_prompt(program):
     """Standard output is a pipe that is closed once the prompt is read, before
     anything is typed; SIGPIPE is ignored, so the write itself must fail."""
-    child = subprocess.Popen(program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
-    seen = b""
-    while len(seen) < len(PROMPT):
-        chunk = child.stdout.read1(len(PROMPT) - len(seen))
-        if not chunk:
-            break
-        seen += chunk
-    expect("standard output before anything is typed", seen, PROMPT)
+    try:
+        child = subprocess.Popen(program, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+    except OSError as error:
+        cannot_start(program, error)
+    seen = read_prompt(child)
+    if seen != PROMPT:
+        status = child.poll()
+        child.kill()
+        _, error = child.communicate()
+        fail(f"before anything is typed, standard output should be the prompt {PROMPT!r}",
+             seen, error, status)
     child.stdout.close()
-    child.stdin.write(b"4.5 3\n")
-    child.stdin.close()
-    error = child.stderr.read()
-    return subprocess.CompletedProcess(program, child.wait(timeout=60), None, error)
+    try:
+        _, error = child.communicate(b"4.5 3\n", timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        _, error = child.communicate()
+        fail("the program did not end", seen, error, None)
+    return None, error, child.returncode
 
 
 def unwritable(how, program):
@@ -95,20 +156,19 @@ def main(args):
     eol = {"lf": b"\n", "crlf": b"\r\n"}[options[-1]]
 
     if options[0] == "--unwritable":
-        done = unwritable(options[1], program)
-        expect("standard error", done.stderr, lines(WRITE_ERROR, eol))
-        expect("exit status", done.returncode, 1)
+        got = unwritable(options[1], program)
+        # Standard output is not the test's to read here.
+        expected = (got[0], lines(WRITE_ERROR, eol), 1)
     elif options[0] == "--unreadable":
-        done = unreadable(options[1], program)
-        expect("standard output", done.stdout, PROMPT + RESULT + b"nan" + eol)
-        expect("standard error", done.stderr, lines(INPUT_ERROR, eol))
-        expect("exit status", done.returncode, 1)
+        got = unreadable(options[1], program)
+        expected = (PROMPT + RESULT + b"nan" + eol, lines(INPUT_ERROR, eol), 1)
     else:
         typed, amount = find_case(options[0], options[1])
-        done = run(program, typed)
-        expect("standard output", done.stdout, PROMPT + RESULT + amount + eol)
-        expect("standard error", done.stderr, lines(READ_ERROR, eol) if amount == b"nan" else b"")
-        expect("exit status", done.returncode, 0)
+        got = run(program, typed)
+        expected = (PROMPT + RESULT + amount + eol,
+                    lines(READ_ERROR, eol) if amount == b"nan" else b"", 0)
+    if got != expected:
+        fail("the program wrote or ended otherwise than expected", *got, expected=expected)
 
 
 if __name__ == "__main__":

@@ -21,6 +21,8 @@ import struct
 import subprocess
 import sys
 
+from check import DEADLINE
+
 FLT_MAX = 3.4028234663852886e38
 FLT_MIN = 1.1754943508222875e-38
 
@@ -147,7 +149,11 @@ def inputs(seed, count):
 
 
 def outcome(program, typed):
-    done = subprocess.run(program, input=typed, capture_output=True, timeout=120)
+    """What a run writes, line ends folded, and how it ends; a hang is an outcome too."""
+    try:
+        done = subprocess.run(program, input=typed, capture_output=True, timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        return None, None, f"still running after {DEADLINE} s"
     return done.stdout.replace(b"\r\n", b"\n"), done.stderr.replace(b"\r\n", b"\n"), done.returncode
 
 

@@ -12,7 +12,6 @@ and nothing else. Needs pyte (Debian: python3-pyte).
 """
 import fcntl
 import os
-import pty
 import struct
 import sys
 import termios
@@ -20,8 +19,8 @@ import time
 
 import pyte
 
-from check import PROMPT, READ_ERROR, RESULT
-from console import read_screen
+from check import PROMPT, READ_ERROR, RESULT, ending
+from console import end, read_screen, spawn
 
 COLUMNS, ROWS = 80, 25
 
@@ -45,7 +44,7 @@ def prompt_shown(raw):
     return text(screen) == [PROMPT.decode().rstrip()] and (screen.cursor.x, screen.cursor.y) == (len(PROMPT), 0)
 
 
-def wait_for_keys(fd, seconds=60):
+def wait_for_keys(fd, seconds=20):
     """Waits until the console reads keys itself: Wine's puts the terminal in
     raw mode just after the prompt, and keys typed before would be cooked."""
     deadline = time.monotonic() + seconds
@@ -60,27 +59,22 @@ def main(keys, amount, program):
     if amount == b"nan":
         expected += [line.decode() for line in READ_ERROR]
 
-    pid, fd = pty.fork()
-    if pid == 0:
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        os.execvp(program[0], program)
-
-    raw = read_screen(fd, b"", prompt_shown, seconds=60)
+    pid, fd = spawn(program, lambda: fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0)))
+    raw = read_screen(fd, b"", prompt_shown)
     if not prompt_shown(raw):
         screen = render(raw)
         sys.exit(f"before typing, the screen should show the prompt and the cursor after it;"
-                 f" it shows {text(screen)!r}, cursor at {screen.cursor.x}")
+                 f" it shows {text(screen)!r}, cursor at {screen.cursor.x}; {ending(end(pid, 1))}")
 
     wait_for_keys(fd)
     os.write(fd, keys + b"\r")
-    raw = read_screen(fd, raw, lambda s: False, seconds=60)
-    _, status = os.waitpid(pid, 0)
+    raw = read_screen(fd, raw, lambda s: False)
+    status = end(pid)
 
     shown = text(render(raw))
-    if shown != expected:
-        sys.exit(f"screen:\n  expected {expected!r}\n     shows {shown!r}")
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"exit status {os.waitstatus_to_exitcode(status)}, expected 0")
+    if shown != expected or status != 0:
+        sys.exit(f"the screen or the ending differs:\n  expected {expected!r}, exit status 0"
+                 f"\n     shows {shown!r}, {ending(status)}")
 
 
 if __name__ == "__main__":
