@@ -1,14 +1,17 @@
 # SPDX-License-Identifier: MIT
 # The commands people type; CMake's presets (CMakePresets.json) hold the
 # configurations, and each builds in a tree of its own, build/NAME.
-#   make run        build the release program if needed, then start it
-#   make test       build the release program and run every test on it
-#   make test-NAME  the same for another configuration: cmake --list-presets
+#   make            build the release program, build/release/cassa
+#   make run        build it if needed, then start it
+#   make test       build it and run every test on it
+#   make test-NAME  the same for another configuration: clang linux32 win32 aarch64 asan memcheck
 #   make test-all   every configuration, lint and coverage included
 #   make coverage   the tests on an instrumented build, and gcovr's tables
+#   make lint       clang-tidy and cppcheck
 #   make bench      the benchmark (bench-quick: a short run of it)
 #   make dist       release archives and packages in build/dist/, and their SHA256SUMS
 #   make check-dist lint them, and run the tests on the programs taken out of them
+#   make check-ways-in  the commands above from a fresh clone, one tool missing at a time
 # WERROR=ON turns compiler warnings into errors (CI sets it). CASSA_SEED=N
 # replays the generated inputs that a comparison with the release program printed.
 
@@ -22,38 +25,48 @@ TARGETS  := release clang linux32 win32 aarch64 asan memcheck
 # Compared on generated inputs with the release program, which they build first.
 COMPARED := clang linux32 win32 aarch64 asan
 
-.PHONY: run test test-all lint coverage bench bench-quick dist check-dist clean $(addprefix test-,$(TARGETS))
+.PHONY: all run test test-all lint coverage bench bench-quick dist check-dist check-ways-in clean \
+        $(addprefix test-,$(TARGETS))
 
-# Quiet unless the build fails, so that the screen shows the dialogue only;
-# configured once, after which the build itself notices changes.
+all:
+	$(call need,cmake release)
+	$(call build,release)
+
+# Quiet unless the build fails, so that the screen shows the dialogue only.
+# Configured every time (a quarter of a second), so that a configure that
+# failed before, for want of a tool since installed, is simply done again.
 run:
-	@log=$$( { [ -f build/release/CMakeCache.txt ] || $(call configure,release); } 2>&1 && \
-	         cmake --build --preset release 2>&1 ) || { printf '%s\n' "$$log"; exit 1; }
+	$(call need,cmake release)
+	@log=$$( { $(call build,release); } 2>&1 ) || { printf '%s\n' "$$log"; exit 1; }
 	@build/release/cassa
 
-# Tools a configuration needs beyond a fresh machine, as command=Debian package;
+# Tools that a command needs beyond a fresh machine, as command=Debian package;
 # the toolchain files in cmake/ check the cross compilers and emulators.
-needs_clang    := clang++=clang
-needs_memcheck := valgrind=valgrind
-needs_coverage := gcovr=gcovr
-needs_lint     := clang-tidy=clang-tidy cppcheck=cppcheck
-needs_bench    := valgrind=valgrind /usr/bin/time=time cc=gcc
-needs_dist     := fakeroot=fakeroot mandoc=mandoc
-needs_check-dist := lintian=lintian mandoc=mandoc unzip=unzip
-need = @for tool in $(needs_$(1)); do command -v $${tool%%=*} >/dev/null || \
+needs_cmake      := cmake=cmake
+needs_tests      := python3=python3
+needs_release    := g++=g++
+needs_clang      := clang++=clang
+needs_asan       := g++=g++
+needs_memcheck   := g++=g++ valgrind=valgrind
+needs_coverage   := g++=g++ gcovr=gcovr
+needs_lint       := g++=g++ clang-tidy=clang-tidy cppcheck=cppcheck
+needs_bench      := g++=g++ valgrind=valgrind /usr/bin/time=time cc=gcc
+needs_dist       := g++=g++ fakeroot=fakeroot mandoc=mandoc dpkg-shlibdeps=dpkg-dev dpkg-buildflags=dpkg-dev
+needs_check-dist := lintian=lintian mandoc=mandoc unzip=unzip readelf=binutils
+need = @for tool in $(foreach what,$(1),$(needs_$(what))); do command -v $${tool%%=*} >/dev/null || \
          { echo "$${tool%%=*} not found: apt-get install $${tool\#*=}" >&2; exit 1; }; done
 
 test: test-release
 
 $(addprefix test-,$(TARGETS)): test-%:
-	$(call need,$*)
+	$(call need,cmake tests $* $(if $(filter $*,$(COMPARED)),release))
 	$(if $(filter $*,$(COMPARED)),$(call build,release))
 	$(call build,$*)
 	ctest --preset $* -j $(JOBS)
 
 # Counts from earlier runs are removed first, so that only this run's tests count.
 coverage:
-	$(call need,coverage)
+	$(call need,cmake tests coverage)
 	$(call build,coverage)
 	find build/coverage -name '*.gcda' -delete
 	ctest --preset coverage -j $(JOBS)
@@ -63,7 +76,7 @@ coverage:
 
 # Quiet when clean: clang-tidy counts the warnings it hid in system headers.
 lint:
-	$(call need,lint)
+	$(call need,cmake lint)
 	@$(call build,lint) >/dev/null
 	@out=$$(clang-tidy -p build/lint --quiet src/main.cpp 2>&1) || { printf '%s\n' "$$out"; exit 1; }
 	@cppcheck --error-exitcode=1 --enable=warning,style,performance,portability --inline-suppr \
@@ -74,7 +87,7 @@ lint:
 test-all: lint $(addprefix test-,$(filter-out release,$(TARGETS))) coverage test-release
 
 bench:
-	$(call need,bench)
+	$(call need,cmake tests bench)
 	$(call build,release)
 	python3 bench/bench.py $(BENCH) build/release/cassa
 
@@ -84,11 +97,16 @@ bench-quick: bench
 # Each package from a fresh tree of its own, configured only by its preset.
 # Time stamps come from the last commit, and the umask, the time zone (zip
 # stores local times) and the user (fakeroot: files owned by root) are fixed,
-# so that every machine builds the same bytes.
+# so that every machine builds the same bytes. A tree from git archive has no
+# history, but git wrote the commit's time into cmake/commit-time (the
+# export-subst attribute), so that it builds the bytes of a clone.
 DIST := dist-linux dist-aarch64 dist-deb dist-win32
-dist: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct)
+commit_time = $(or $(shell grep -sx '[0-9][0-9]*' cmake/commit-time),$(shell git log -1 --format=%ct 2>/dev/null))
+dist: export SOURCE_DATE_EPOCH ?= $(commit_time)
 dist:
-	$(call need,dist)
+	$(call need,cmake dist)
+	@[ -n "$$SOURCE_DATE_EPOCH" ] || \
+	    { echo "no commit time: make dist needs a git clone or a tree from git archive" >&2; exit 1; }
 	rm -rf build/dist && mkdir -p build
 	umask 022 && for preset in $(DIST); do \
 	    TZ=UTC0 fakeroot cmake --workflow --preset $$preset --fresh >build/$$preset.log 2>&1 || \
@@ -100,7 +118,7 @@ dist:
 # the tests run on each program taken out of its archive.
 check-dist: VERSION = $(patsubst build/dist/cassa_%_amd64.deb,%,$(wildcard build/dist/cassa_*_amd64.deb))
 check-dist:
-	$(call need,check-dist)
+	$(call need,cmake tests check-dist)
 	cd build/dist && sha256sum --quiet -c SHA256SUMS
 	mandoc -Tlint -Wwarning doc/cassa.1
 	lintian --fail-on error,warning build/dist/cassa_$(VERSION)_amd64.deb
@@ -118,6 +136,9 @@ check-dist:
 	    cmake --preset $${tree%%=*} -B $$test -DCASSA_TEST_PROGRAM=$$program -DCASSA_COMPARE_WITH= >/dev/null; \
 	    log=$$(ctest --test-dir $$test -j $(JOBS) --output-on-failure) || { printf '%s\n' "$$log"; exit 1; }; \
 	    printf '%s\n' "$$log" | tail -n 3; done
+
+check-ways-in:
+	tests/ways-in.sh
 
 clean:
 	rm -rf build

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The ways into the project, tried as a new user would: in a fresh clone of
+# the last commit, with one tool at a time missing from the machine. A tool
+# is made missing by mounting an empty file over it in a mount namespace of
+# this script's own, so that neither PATH nor CMake's own search finds it.
+#   tests/ways-in.sh        (as root, or where user namespaces are allowed)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+: > "$work/missing"
+git clone -q . "$work/clone" || exit 1
+cd "$work/clone" || exit 1
+
+unshare_as=(unshare --mount)
+[ "$(id -u)" = 0 ] || unshare_as+=(--map-root-user)
+
+# without "TOOL..." COMMAND...: COMMAND where no program called TOOL can run.
+without() {
+    local tools=$1 paths=() tool dir file
+    shift
+    for tool in $tools; do
+        for dir in ${PATH//:/ } /usr/local/bin /usr/bin /bin; do
+            for file in $dir/$tool; do
+                [ -x "$file" ] && paths+=("$(readlink -f "$file")")
+            done
+        done
+    done
+    "${unshare_as[@]}" bash -c 'missing=$1; shift
+        while [ "$1" != -- ]; do mount --bind "$missing" "$1" || exit 125; shift; done; shift
+        exec "$@"' - "$work/missing" "${paths[@]}" -- "$@"
+}
+
+passed=0 failed=0
+# check WHAT EXPECTED_STATUS EXPECTED_TEXT COMMAND...: the command's output (both
+# streams) must hold EXPECTED_TEXT and it must end with EXPECTED_STATUS.
+check() {
+    local what=$1 status=$2 text=$3 out got
+    shift 3
+    out=$("$@" 2>&1 </dev/null)
+    got=$?
+    if [ "$got" = "$status" ] && [[ "$out" == *"$text"* ]]; then
+        passed=$((passed + 1))
+        echo "ok: $what"
+    else
+        failed=$((failed + 1))
+        printf 'FAIL: %s\n  expected exit status %s and output holding %q\n  got exit status %s and output:\n%s\n' \
+               "$what" "$status" "$text" "$got" "$(printf '%s\n' "$out" | tail -n 20 | sed 's/^/    /')"
+    fi
+}
+typed() { printf '4.5 3\n' | "$@"; }
+dialogue="Prezzo e quantita': Importo da pagare = 9"
+pythons='python3 python3.*'
+compilers='c++ g++ g++-* clang++ clang++-*'
+
+check "make run without cmake names it" 2 "cmake not found: apt-get install cmake" \
+      without cmake make run
+check "make run without g++ names it" 2 "g++ not found: apt-get install g++" \
+      without "$compilers" make run
+check "a configure that failed (no compiler) leaves the tree as it was" 1 "CMAKE_CXX_COMPILER" \
+      without "$compilers" cmake --preset release
+check "make run works once the compiler is there" 0 "$dialogue" \
+      typed make run
+rm -rf build
+check "make run needs no python3" 0 "$dialogue" \
+      without "$pythons" bash -c "printf '4.5 3\n' | make run"
+check "make test without python3 names it" 2 "python3 not found: apt-get install python3" \
+      without "$pythons" make test
+check "plain make builds the program and does not start it" 0 "cassa" \
+      bash -c 'rm -rf build && make </dev/null && test -x build/release/cassa && ! grep -q Prezzo <(make </dev/null)'
+check "make dist without dpkg-dev names it" 2 "dpkg-shlibdeps not found: apt-get install dpkg-dev" \
+      without dpkg-shlibdeps make dist
+check "the Debian package's preset without dpkg-dev names it" 1 "apt-get install dpkg-dev" \
+      without dpkg-shlibdeps cmake --preset dist-deb --fresh
+
+echo "ways in: $passed passed, $failed failed"
+[ "$failed" = 0 ]
