@@ -25,10 +25,10 @@ READ_ERROR = [b"cassa: impossibile leggere prezzo e quantita'",
 INPUT_ERROR = [b"cassa: impossibile leggere lo standard input"]
 WRITE_ERROR = [b"cassa: impossibile scrivere l'importo da pagare"]
 
-# A run takes milliseconds, or a few seconds under an emulator or valgrind;
-# past this the program is taken to hang. CTest's own timeout is longer, so
-# that this script is the one that reports.
-DEADLINE = 20
+# A run takes milliseconds; under Wine, now and then ten seconds or more
+# while it waits for its server. Past this the program is taken to hang.
+# CTest's own timeout is longer, so that this script is the one that reports.
+DEADLINE = 25
 
 
 def lines(texts, eol):

@@ -21,7 +21,6 @@ import struct
 import subprocess
 import sys
 
-from check import DEADLINE
 
 FLT_MAX = 3.4028234663852886e38
 FLT_MIN = 1.1754943508222875e-38
@@ -146,6 +145,10 @@ def inputs(seed, count):
             yield random_bytes(rng)
         else:
             yield layout(rng, *rng.choice(GENERATORS)(rng))
+
+
+# Generous: with every processor busy, Wine stalls a run for tens of seconds now and then.
+DEADLINE = 120
 
 
 def outcome(program, typed):
