@@ -114,28 +114,10 @@ dist:
 	rm -rf build/dist/_CPack_Packages
 	cd build/dist && sha256sum cassa* > SHA256SUMS && cat SHA256SUMS
 
-# What ships is what was tested: the manual and the package are linted, and
-# the tests run on each program taken out of its archive.
-check-dist: VERSION = $(patsubst build/dist/cassa_%_amd64.deb,%,$(wildcard build/dist/cassa_*_amd64.deb))
+# What ships is what was tested: tests/check-dist.sh says what it checks.
 check-dist:
 	$(call need,cmake tests check-dist)
-	cd build/dist && sha256sum --quiet -c SHA256SUMS
-	mandoc -Tlint -Wwarning doc/cassa.1
-	lintian --fail-on error,warning build/dist/cassa_$(VERSION)_amd64.deb
-	rm -rf build/shipped && mkdir -p build/shipped/linux build/shipped/aarch64 build/shipped/deb build/shipped/win32
-	tar -xzf build/dist/cassa-$(VERSION)-linux-x86_64.tar.gz -C build/shipped/linux
-	tar -xzf build/dist/cassa-$(VERSION)-linux-aarch64.tar.gz -C build/shipped/aarch64
-	dpkg-deb -x build/dist/cassa_$(VERSION)_amd64.deb build/shipped/deb
-	cd build/shipped/win32 && unzip -q ../../dist/cassa-$(VERSION)-windows-i686.zip
-	@set -e; for tree in release=linux/cassa-$(VERSION)-linux-x86_64/bin/cassa \
-	                     aarch64=aarch64/cassa-$(VERSION)-linux-aarch64/bin/cassa \
-	                     release=deb/usr/bin/cassa \
-	                     win32=win32/cassa-$(VERSION)-windows-i686/cassa.exe; do \
-	    program=$(CURDIR)/build/shipped/$${tree#*=}; test=$${program%/*}/tests; \
-	    echo "$$program:"; \
-	    cmake --preset $${tree%%=*} -B $$test -DCASSA_TEST_PROGRAM=$$program -DCASSA_COMPARE_WITH= >/dev/null; \
-	    log=$$(ctest --test-dir $$test -j $(JOBS) --output-on-failure) || { printf '%s\n' "$$log"; exit 1; }; \
-	    printf '%s\n' "$$log" | tail -n 3; done
+	tests/check-dist.sh $(JOBS)
 
 check-ways-in:
 	tests/ways-in.sh

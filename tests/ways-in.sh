@@ -7,6 +7,7 @@
 #   tests/ways-in.sh        (as root, or where user namespaces are allowed)
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source tests/checks.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,47 +34,29 @@ without() {
         exec "$@"' - "$work/missing" "${paths[@]}" -- "$@"
 }
 
-passed=0 failed=0
-# check WHAT EXPECTED_STATUS EXPECTED_TEXT COMMAND...: the command's output (both
-# streams) must hold EXPECTED_TEXT and it must end with EXPECTED_STATUS.
-check() {
-    local what=$1 status=$2 text=$3 out got
-    shift 3
-    out=$("$@" 2>&1 </dev/null)
-    got=$?
-    if [ "$got" = "$status" ] && [[ "$out" == *"$text"* ]]; then
-        passed=$((passed + 1))
-        echo "ok: $what"
-    else
-        failed=$((failed + 1))
-        printf 'FAIL: %s\n  expected exit status %s and output holding %q\n  got exit status %s and output:\n%s\n' \
-               "$what" "$status" "$text" "$got" "$(printf '%s\n' "$out" | tail -n 20 | sed 's/^/    /')"
-    fi
-}
 typed() { printf '4.5 3\n' | "$@"; }
 dialogue="Prezzo e quantita': Importo da pagare = 9"
 pythons='python3 python3.*'
 compilers='c++ g++ g++-* clang++ clang++-*'
 
-check "make run without cmake names it" 2 "cmake not found: apt-get install cmake" \
+check "make run without cmake names it" ends with 2 "cmake not found: apt-get install cmake" \
       without cmake make run
-check "make run without g++ names it" 2 "g++ not found: apt-get install g++" \
+check "make run without g++ names it" ends with 2 "g++ not found: apt-get install g++" \
       without "$compilers" make run
-check "a configure that failed (no compiler) leaves the tree as it was" 1 "CMAKE_CXX_COMPILER" \
+check "a configure that failed (no compiler) leaves the tree as it was" ends with 1 "CMAKE_CXX_COMPILER" \
       without "$compilers" cmake --preset release
-check "make run works once the compiler is there" 0 "$dialogue" \
+check "make run works once the compiler is there" ends with 0 "$dialogue" \
       typed make run
 rm -rf build
-check "make run needs no python3" 0 "$dialogue" \
+check "make run needs no python3" ends with 0 "$dialogue" \
       without "$pythons" bash -c "printf '4.5 3\n' | make run"
-check "make test without python3 names it" 2 "python3 not found: apt-get install python3" \
+check "make test without python3 names it" ends with 2 "python3 not found: apt-get install python3" \
       without "$pythons" make test
-check "plain make builds the program and does not start it" 0 "cassa" \
+check "plain make builds the program and does not start it" ends with 0 "cassa" \
       bash -c 'rm -rf build && make </dev/null && test -x build/release/cassa && ! grep -q Prezzo <(make </dev/null)'
-check "make dist without dpkg-dev names it" 2 "dpkg-shlibdeps not found: apt-get install dpkg-dev" \
+check "make dist without dpkg-dev names it" ends with 2 "dpkg-shlibdeps not found: apt-get install dpkg-dev" \
       without dpkg-shlibdeps make dist
-check "the Debian package's preset without dpkg-dev names it" 1 "apt-get install dpkg-dev" \
+check "the Debian package's preset without dpkg-dev names it" ends with 1 "apt-get install dpkg-dev" \
       without dpkg-shlibdeps cmake --preset dist-deb --fresh
 
-echo "ways in: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary "ways in"
