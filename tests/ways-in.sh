@@ -43,7 +43,7 @@ check "make run without cmake names it" ends with 2 "cmake not found: apt-get in
       without cmake make run
 check "make run without g++ names it" ends with 2 "g++ not found: apt-get install g++" \
       without "$compilers" make run
-check "a configure that failed (no compiler) leaves the tree as it was" ends with 1 "CMAKE_CXX_COMPILER" \
+check "a configure without a compiler fails" ends with 1 "CMAKE_CXX_COMPILER" \
       without "$compilers" cmake --preset release
 check "make run works once the compiler is there" ends with 0 "$dialogue" \
       typed make run
