@@ -52,7 +52,7 @@ needs_coverage   := g++=g++ gcovr=gcovr
 needs_lint       := g++=g++ clang-tidy=clang-tidy cppcheck=cppcheck
 needs_bench      := g++=g++ valgrind=valgrind /usr/bin/time=time cc=gcc
 needs_dist       := g++=g++ fakeroot=fakeroot mandoc=mandoc dpkg-shlibdeps=dpkg-dev dpkg-buildflags=dpkg-dev
-needs_check-dist := lintian=lintian mandoc=mandoc unzip=unzip readelf=binutils
+needs_check-dist := lintian=lintian mandoc=mandoc unzip=unzip readelf=binutils hardening-check=devscripts
 need = @for tool in $(foreach what,$(1),$(needs_$(what))); do command -v $${tool%%=*} >/dev/null || \
          { echo "$${tool%%=*} not found: apt-get install $${tool\#*=}" >&2; exit 1; }; done
 
@@ -102,7 +102,7 @@ bench-quick: bench
 # export-subst attribute), so that it builds the bytes of a clone.
 DIST := dist-linux dist-aarch64 dist-deb dist-win32
 commit_time = $(or $(shell grep -sx '[0-9][0-9]*' cmake/commit-time),$(shell git log -1 --format=%ct 2>/dev/null))
-dist: export SOURCE_DATE_EPOCH ?= $(commit_time)
+dist check-dist: export SOURCE_DATE_EPOCH ?= $(commit_time)
 dist:
 	$(call need,cmake dist)
 	@[ -n "$$SOURCE_DATE_EPOCH" ] || \
@@ -114,7 +114,8 @@ dist:
 	rm -rf build/dist/_CPack_Packages
 	cd build/dist && sha256sum cassa* > SHA256SUMS && cat SHA256SUMS
 
-# What ships is what was tested: tests/check-dist.sh says what it checks.
+# What ships is what was tested: tests/check-dist.sh says what it checks
+# (strip, run again there, stamps cassa.exe with the commit's time).
 check-dist:
 	$(call need,cmake tests check-dist)
 	tests/check-dist.sh $(JOBS)

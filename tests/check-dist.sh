@@ -32,12 +32,36 @@ done
 
 # The tarballs promise a program for any Linux, so it must not need a loader;
 # the Debian package's is linked against the system's libraries.
-interpreter() { readelf -lW "$1" | grep -q 'Requesting program interpreter'; }
+interpreter() { readelf -lW "$1" | grep 'Requesting program interpreter' >/dev/null; }
 static() { ! interpreter "$1"; }
 for program in "$linux/bin/cassa" "$aarch64/bin/cassa"; do
     check "${program#$root/} is static" static "$program"
 done
 check "${debian#$root/}/usr/bin/cassa is linked dynamically" interpreter "$debian/usr/bin/cassa"
+
+# Hardened as README says. hardening-check reads a dynamic program's
+# canary from the functions it imports; control-flow protection is not asked
+# for, since Debian 12's start-up files lack its marks.
+check "the Debian package's program is hardened" hardening-check --nocfprotection "$debian/usr/bin/cassa"
+# A stripped static program shows its canary nowhere, so the build tree's
+# unstripped one is read, once the shipped one is shown to be it stripped.
+canary() {
+    local built=$1 shipped=$2 tools=$3 copy=$root/stripped
+    cp "$built" "$copy" && "${tools}strip" "$copy" && cmp "$copy" "$shipped" ||
+        { echo "$shipped is not $built stripped"; return 1; }
+    "${tools}objdump" -d --disassemble="$4" "$built" | grep '__stack_chk_fail' >/dev/null ||
+        { echo "$4 in $built checks no stack canary"; return 1; }
+}
+check "${linux#$root/}/bin/cassa has a stack canary" canary build/dist-linux/cassa "$linux/bin/cassa" "" main
+check "${aarch64#$root/}/bin/cassa has a stack canary" \
+      canary build/dist-aarch64/cassa "$aarch64/bin/cassa" aarch64-linux-gnu- main
+check "${windows#$root/}/cassa.exe has a stack canary" \
+      canary build/dist-win32/cassa.exe "$windows/cassa.exe" i686-w64-mingw32- _main
+# Linked statically, libstdc++ and the canary's library included: nothing
+# that a Windows machine does not have.
+imports() { i686-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' '; }
+check "${windows#$root/}/cassa.exe imports only Windows' own DLLs" \
+      ends with 0 "ADVAPI32.dll KERNEL32.dll msvcrt.dll " imports "$windows/cassa.exe"
 
 # The tests of the preset that built each program, on the program as shipped.
 tests() {
