@@ -12,6 +12,7 @@
 #   make dist       release archives and packages in build/dist/, and their SHA256SUMS
 #   make check-dist lint them, and run the tests on the programs taken out of them
 #   make check-ways-in  the commands above from a fresh clone, one tool missing at a time
+#   make translation    doc/po/it.po brought up to date with the English manual, to translate
 # WERROR=ON turns compiler warnings into errors (CI sets it). CASSA_SEED=N
 # replays the generated inputs that a comparison with the release program printed.
 
@@ -25,7 +26,7 @@ TARGETS  := release clang linux32 win32 aarch64 asan memcheck
 # Compared on generated inputs with the release program, which they build first.
 COMPARED := clang linux32 win32 aarch64 asan
 
-.PHONY: all run test test-all lint coverage bench bench-quick dist check-dist check-ways-in clean \
+.PHONY: all run test test-all lint coverage bench bench-quick dist check-dist check-ways-in translation clean \
         $(addprefix test-,$(TARGETS))
 
 all:
@@ -43,6 +44,7 @@ run:
 # Tools that a command needs beyond a fresh machine, as command=Debian package;
 # the toolchain files in cmake/ check the cross compilers and emulators.
 needs_cmake      := cmake=cmake
+needs_po4a       := po4a=po4a
 needs_tests      := python3=python3
 needs_release    := g++=g++
 needs_clang      := clang++=clang
@@ -51,8 +53,9 @@ needs_memcheck   := g++=g++ valgrind=valgrind
 needs_coverage   := g++=g++ gcovr=gcovr
 needs_lint       := g++=g++ clang-tidy=clang-tidy cppcheck=cppcheck
 needs_bench      := g++=g++ valgrind=valgrind /usr/bin/time=time cc=gcc
-needs_dist       := g++=g++ fakeroot=fakeroot mandoc=mandoc dpkg-shlibdeps=dpkg-dev dpkg-buildflags=dpkg-dev
-needs_check-dist := lintian=lintian mandoc=mandoc unzip=unzip readelf=binutils hardening-check=devscripts
+needs_dist       := g++=g++ fakeroot=fakeroot mandoc=mandoc po4a=po4a dpkg-shlibdeps=dpkg-dev dpkg-buildflags=dpkg-dev
+needs_check-dist := lintian=lintian mandoc=mandoc man=man-db col=bsdextrautils unzip=unzip readelf=binutils \
+                    hardening-check=devscripts
 need = @for tool in $(foreach what,$(1),$(needs_$(what))); do command -v $${tool%%=*} >/dev/null || \
          { echo "$${tool%%=*} not found: apt-get install $${tool\#*=}" >&2; exit 1; }; done
 
@@ -122,6 +125,12 @@ check-dist:
 
 check-ways-in:
 	tests/ways-in.sh
+
+# After a change to doc/cassa.1.in or doc/windows.txt.in: brings doc/po/it.po
+# up to date (new texts untranslated, changed ones fuzzy) for the translator.
+translation:
+	$(call need,po4a)
+	mkdir -p build/po && po4a --no-translations doc/po4a.cfg
 
 clean:
 	rm -rf build

@@ -1,15 +1,25 @@
 # SPDX-License-Identifier: MIT
-# The manual for the Windows zip: how to start the program there, then the
-# manual page rendered as plain text, with CR LF line ends for Notepad.
-#   cmake -DMANDOC=... -DPAGE=cassa.1 -DSTART=windows.txt -DOS="cassa 1.0.0" -DOUT=README.txt -P windows-manual.cmake
+# A text for the Windows zip: how to start the program there, then the manual
+# page rendered as plain text, with CR LF line ends for Notepad. ENCODING
+# ascii is for the English page; utf8 for the Italian one, with the
+# byte-order mark without which older Notepads do not show its accents.
+#   cmake -DMANDOC=... -DSTART=windows.txt -DPAGE=cassa.1 -DENCODING=ascii|utf8 -DOUT=README.txt -P windows-manual.cmake
 if(NOT MANDOC)
     message(FATAL_ERROR "mandoc not found to render the manual: apt-get install mandoc")
 endif()
-execute_process(COMMAND ${MANDOC} -Tascii -Ios=${OS} ${PAGE}
-                OUTPUT_VARIABLE page COMMAND_ERROR_IS_FATAL ANY)
-# -Tascii makes bold and underline by overstriking: a character, a backspace, a character.
+execute_process(COMMAND ${MANDOC} -T${ENCODING} ${PAGE} OUTPUT_VARIABLE page COMMAND_ERROR_IS_FATAL ANY)
+# mandoc makes bold and underline by overstriking: a character, a backspace,
+# a character. The first and the backspace go; a character may be several
+# bytes of UTF-8 (a lead byte, then bytes from 0x80 to 0xBF).
 string(ASCII 8 backspace)
-string(REGEX REPLACE ".${backspace}" "" page "${page}")
+string(ASCII 128 follow_first)
+string(ASCII 191 follow_last)
+set(follow "${follow_first}-${follow_last}")
+string(REGEX REPLACE "[^${follow}${backspace}][${follow}]*${backspace}" "" page "${page}")
 file(READ ${START} start)
 string(REPLACE "\n" "\r\n" text "${start}${page}")
+if(ENCODING STREQUAL "utf8")
+    string(ASCII 239 187 191 mark)
+    string(PREPEND text "${mark}")
+endif()
 file(WRITE ${OUT} "${text}")

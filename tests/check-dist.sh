@@ -26,9 +26,43 @@ tar -xzf "build/dist/cassa-$version-linux-aarch64.tar.gz" -C "$root/aarch64"
 dpkg-deb -x "$deb" "$debian"
 unzip -q "build/dist/cassa-$version-windows-i686.zip" -d "$root/win32"
 
-for page in "$linux/share/man/man1/cassa.1" "$aarch64/share/man/man1/cassa.1" "$debian/usr/share/man/man1/cassa.1.gz"; do
-    check "mandoc finds nothing in ${page#$root/}" mandoc -Tlint -Wwarning "$page"
+# Both manuals in every archive: lint-clean, 80 columns at most on a
+# console (man at MANWIDTH=80, the Windows texts under 80 characters), and a
+# footer that names this version, not groff's "BSD".
+pages=("$linux/share/man" "$aarch64/share/man" "$debian/usr/share/man")
+for folder in "${pages[@]}"; do
+    for page in "$folder"/man1/cassa.1* "$folder"/it/man1/cassa.1*; do
+        check "mandoc finds nothing in ${page#$root/}" mandoc -Tlint -Wwarning "$page"
+    done
 done
+width() { LC_ALL=C.UTF-8 wc -L | sed 's/ .*//'; }
+fits() {  # fits LIMIT COMMAND...: no line that COMMAND writes is wider than LIMIT
+    local limit=$1 widest
+    shift
+    widest=$("$@" | width)
+    [ "$widest" -le "$limit" ] || { echo "a line of $widest columns"; "$@" | LC_ALL=C.UTF-8 awk -v l="$limit" 'length > l'; return 1; }
+}
+shown() { MANPATH=$1 MANWIDTH=80 man -L "$2" cassa 2>&1 | col -b; }
+footer() { shown "$@" | tail -n 1; }
+for folder in "${pages[@]}"; do
+    for page in en=man1 it=it/man1; do
+        language=${page%%=*}
+        check "man -L $language finds ${folder#$root/}/${page#*=}/cassa.1" \
+              ends with 0 "$folder/${page#*=}/cassa.1" env MANPATH="$folder" man -L "$language" -w cassa
+        check "man -L $language shows it in 80 columns" fits 80 shown "$folder" "$language"
+        check "its footer names cassa $version" ends with 0 "cassa $version" footer "$folder" "$language"
+    done
+done
+# Notepad's: CR LF line ends, and UTF-8 with a byte-order mark for the accents.
+crlf() { ! grep -qaE $'(^|[^\r])$' "$1"; }
+marked_utf8() { [ "$(head -c 3 "$1" | od -An -tx1)" = " ef bb bf" ] && iconv -f UTF-8 -t UTF-8 "$1" >/dev/null; }
+lines_of() { tr -d '\r' < "$1" | sed $'1s/^\xef\xbb\xbf//'; }
+for text in README.txt LEGGIMI.txt; do
+    check "${windows#$root/}/$text has CR LF line ends" crlf "$windows/$text"
+    check "${windows#$root/}/$text has no line over 79 characters" fits 79 lines_of "$windows/$text"
+done
+check "${windows#$root/}/LEGGIMI.txt is UTF-8 with a byte-order mark" marked_utf8 "$windows/LEGGIMI.txt"
+check "${windows#$root/}/LEGGIMI.txt is in Italian" ends with 0 "Prompt dei comandi" lines_of "$windows/LEGGIMI.txt"
 
 # The tarballs promise a program for any Linux, so it must not need a loader;
 # the Debian package's is linked against the system's libraries.

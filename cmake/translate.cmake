@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: MIT
+# The Italian manual page and Windows text, translated by po4a from the
+# English ones with doc/po/it.po, into OUT/cassa.1 and OUT/windows.txt. Every
+# text must have a translation that is not fuzzy: a manual that is part
+# English never ships.
+#   cmake -DPO4A=... -DSOURCE=<the sources> -DOUT=<folder> -DPROJECT_VERSION=1.0.0 -P translate.cmake
+if(NOT PO4A)
+    message(FATAL_ERROR "po4a not found to translate the manual: apt-get install po4a")
+endif()
+
+# po4a brings the PO file it reads up to date with the English, so it works
+# on a copy of doc/, which then shows what the translation lacks.
+set(work ${OUT}/po4a)
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${work}/build/po)
+file(COPY ${SOURCE}/doc DESTINATION ${work})
+# --force: po4a skips outputs newer than their sources, which a copy makes them.
+execute_process(COMMAND ${PO4A} --force doc/po4a.cfg WORKING_DIRECTORY ${work}
+                RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(failed)
+    message(FATAL_ERROR "po4a failed:\n${log}")
+endif()
+
+find_program(MSGATTRIB msgattrib)
+foreach(kind IN ITEMS untranslated only-fuzzy)
+    execute_process(COMMAND ${MSGATTRIB} --${kind} --no-obsolete --no-location ${work}/doc/po/it.po
+                    OUTPUT_VARIABLE entries COMMAND_ERROR_IS_FATAL ANY)
+    # What follows the header, if anything does.
+    string(FIND "${entries}" "\n\n" header_end)
+    if(header_end GREATER -1)
+        math(EXPR header_end "${header_end} + 2")
+        string(SUBSTRING "${entries}" ${header_end} -1 entries)
+        string(APPEND stale "${entries}\n")
+    endif()
+endforeach()
+if(stale)
+    message("${stale}")
+    message(FATAL_ERROR "The Italian translation is out of date: doc/po/it.po has no translation, "
+                        "or a fuzzy one, of the English texts above. Run make translation, translate "
+                        "them in doc/po/it.po and remove their fuzzy marks.")
+endif()
+
+# po4a writes nothing, and exits 0, for a translation below its threshold.
+foreach(name IN ITEMS cassa.1 windows.txt)
+    set(translated ${work}/build/po/${name}.it.in)
+    if(NOT EXISTS ${translated})
+        message(FATAL_ERROR "po4a wrote no Italian ${name}:\n${log}")
+    endif()
+    configure_file(${translated} ${OUT}/${name} @ONLY)
+endforeach()
