@@ -59,4 +59,4 @@ check "make dist without dpkg-dev names it" ends with 2 "dpkg-shlibdeps not foun
 check "the Debian package's preset without dpkg-dev names it" ends with 1 "apt-get install dpkg-dev" \
       without dpkg-shlibdeps cmake --preset dist-deb --fresh
 
-summary "ways in"
+summary "ways-in"
