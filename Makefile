@@ -53,7 +53,7 @@ needs_memcheck   := g++=g++ valgrind=valgrind
 needs_coverage   := g++=g++ gcovr=gcovr
 needs_lint       := g++=g++ clang-tidy=clang-tidy cppcheck=cppcheck
 needs_bench      := g++=g++ valgrind=valgrind /usr/bin/time=time cc=gcc
-needs_dist       := g++=g++ fakeroot=fakeroot mandoc=mandoc po4a=po4a dpkg-shlibdeps=dpkg-dev dpkg-buildflags=dpkg-dev
+needs_dist       := g++=g++ fakeroot=fakeroot mandoc=mandoc dpkg-shlibdeps=dpkg-dev dpkg-buildflags=dpkg-dev
 needs_check-dist := lintian=lintian mandoc=mandoc man=man-db col=bsdextrautils unzip=unzip readelf=binutils \
                     hardening-check=devscripts
 need = @for tool in $(foreach what,$(1),$(needs_$(what))); do command -v $${tool%%=*} >/dev/null || \
@@ -107,7 +107,7 @@ DIST := dist-linux dist-aarch64 dist-deb dist-win32
 commit_time = $(or $(shell grep -sx '[0-9][0-9]*' cmake/commit-time),$(shell git log -1 --format=%ct 2>/dev/null))
 dist check-dist: export SOURCE_DATE_EPOCH ?= $(commit_time)
 dist:
-	$(call need,cmake dist)
+	$(call need,cmake po4a dist)
 	@[ -n "$$SOURCE_DATE_EPOCH" ] || \
 	    { echo "no commit time: make dist needs a git clone or a tree from git archive" >&2; exit 1; }
 	rm -rf build/dist && mkdir -p build

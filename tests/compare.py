@@ -21,7 +21,6 @@ import struct
 import subprocess
 import sys
 
-
 FLT_MAX = 3.4028234663852886e38
 FLT_MIN = 1.1754943508222875e-38
 
