@@ -8,70 +8,126 @@ cd "$(dirname "$0")/.."
 source tests/checks.sh
 jobs=${1:-2}
 
-deb=$(echo build/dist/cassa_*_amd64.deb)
-version=${deb#build/dist/cassa_}
-version=${version%_amd64.deb}
+version=$(sed -n 's/^project(cassa VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+[ -f build/dist/SHA256SUMS ] || { echo "check-dist: build/dist/ holds no release: run make dist first" >&2; exit 1; }
+
+# What each archive must hold, from tests/shipped.txt.
+shipped() { sed -n '/^[^#]/p' tests/shipped.txt | sed "s/VERSION/$version/g"; }
+archives=$(shipped | awk '{print $1}' | uniq)
+entries() { shipped | awk -v archive="$1" '$1 == archive {print $2, $3, $4}'; }
+listing() {
+    case $1 in
+        *.tar.gz) tar -tvzf "$1" | awk '{print $1, $2, $NF}' ;;
+        *.deb) dpkg-deb -c "$1" | awk '{print $1, $2, $NF}' ;;
+        *.zip) unzip -Z "$1" | awk '/^[-d][-rwx][-rwx][-rwx]/ {print $1, "-", $NF}' ;;
+    esac
+}
+summed() { readable "$1" && awk '{print $2}' "$1"; }
+check "build/dist/ holds the archives of cassa $version and SHA256SUMS, nothing else" \
+      listed_as "$archives"$'\nSHA256SUMS' ls build/dist
+check "SHA256SUMS lists each archive once" listed_as "$archives" summed build/dist/SHA256SUMS
+check "SHA256SUMS holds the archives' sums" bash -c 'cd build/dist && sha256sum --quiet --strict -c SHA256SUMS'
+for archive in $archives; do
+    check "$archive holds its files of tests/shipped.txt, with their modes and owners" \
+          listed_as "$(entries "$archive")" listing "build/dist/$archive"
+done
+
+deb=build/dist/cassa_${version}_amd64.deb
+check "lintian finds nothing in the Debian package" lintian --fail-on error,warning "$deb"
+
 root=$PWD/build/shipped
 linux=$root/linux/cassa-$version-linux-x86_64
 aarch64=$root/aarch64/cassa-$version-linux-aarch64
 debian=$root/deb
-windows=$root/win32/cassa-$version-windows-i686
-
-check "SHA256SUMS holds the archives' sums" bash -c 'cd build/dist && sha256sum --quiet -c SHA256SUMS'
-check "lintian finds nothing in the Debian package" lintian --fail-on error,warning "$deb"
-
+folder=cassa-$version-windows-i686
+windows=$root/win32/$folder
 rm -rf "$root" && mkdir -p "$root"/{linux,aarch64,deb,win32}
-tar -xzf "build/dist/cassa-$version-linux-x86_64.tar.gz" -C "$root/linux"
-tar -xzf "build/dist/cassa-$version-linux-aarch64.tar.gz" -C "$root/aarch64"
-dpkg-deb -x "$deb" "$debian"
-unzip -q "build/dist/cassa-$version-windows-i686.zip" -d "$root/win32"
+check "unpack the x86-64 tarball" tar -xzf "build/dist/cassa-$version-linux-x86_64.tar.gz" -C "$root/linux"
+check "unpack the ARM tarball" tar -xzf "build/dist/cassa-$version-linux-aarch64.tar.gz" -C "$root/aarch64"
+check "unpack the Debian package" dpkg-deb -x "$deb" "$debian"
+check "unpack the zip" unzip -q "build/dist/$folder.zip" -d "$root/win32"
 
 # Both manuals in every archive: lint-clean, 80 columns at most on a
 # console (man at MANWIDTH=80, the Windows texts under 80 characters), and a
 # footer that names this version, not groff's "BSD".
 pages=("$linux/share/man" "$aarch64/share/man" "$debian/usr/share/man")
-for folder in "${pages[@]}"; do
-    for page in "$folder"/man1/cassa.1* "$folder"/it/man1/cassa.1*; do
+for manuals in "${pages[@]}"; do
+    for page in "$manuals/man1/cassa.1"* "$manuals/it/man1/cassa.1"*; do
         check "mandoc finds nothing in ${page#$root/}" mandoc -Tlint -Wwarning "$page"
     done
 done
-width() { LC_ALL=C.UTF-8 wc -L | sed 's/ .*//'; }
-fits() {  # fits LIMIT COMMAND...: no line that COMMAND writes is wider than LIMIT
-    local limit=$1 widest
-    shift
-    widest=$("$@" | width)
-    [ "$widest" -le "$limit" ] || { echo "a line of $widest columns"; "$@" | LC_ALL=C.UTF-8 awk -v l="$limit" 'length > l'; return 1; }
-}
 shown() { MANPATH=$1 MANWIDTH=80 man -L "$2" cassa 2>&1 | col -b; }
-footer() { shown "$@" | tail -n 1; }
-for folder in "${pages[@]}"; do
+footer_names() {
+    local footer
+    footer=$(shown "$2" "$3" | tail -n 1) || return 1
+    [[ $footer == "cassa $1"[[:space:]]* ]] || { echo "the footer reads: $footer"; return 1; }
+}
+for manuals in "${pages[@]}"; do
     for page in en=man1 it=it/man1; do
-        language=${page%%=*}
-        check "man -L $language finds ${folder#$root/}/${page#*=}/cassa.1" \
-              ends with 0 "$folder/${page#*=}/cassa.1" env MANPATH="$folder" man -L "$language" -w cassa
-        check "man -L $language shows it in 80 columns" fits 80 shown "$folder" "$language"
-        check "its footer names cassa $version" ends with 0 "cassa $version" footer "$folder" "$language"
+        language=${page%%=*} file=$(echo "$manuals/${page#*=}/cassa.1"*)
+        check "man -L $language finds ${file#$root/}" ends with 0 "$file" env MANPATH="$manuals" man -L "$language" -w cassa
+        check "man -L $language shows it in 80 columns" fits 80 shown "$manuals" "$language"
+        check "its footer names cassa $version" footer_names "$version" "$manuals" "$language"
     done
 done
+titles() { readable "$1" && sed -n 's/^\.S[hs] //p' "$1"; }
+translated_titles() {
+    local english italian
+    english=$(titles "$1") && italian=$(titles "$2") || return 1
+    [ "$(wc -l <<<"$english")" = "$(wc -l <<<"$italian")" ] || { echo "not as many titles"; return 1; }
+    paste -d '|' <(echo "$english") <(echo "$italian") | awk -F '|' '$1 == $2 && $1 != "NAME" {
+        print "left in English: " $1; untranslated = 1 } END { exit untranslated }'
+}
+check "the Italian manual's titles are Italian, NAME aside" \
+      translated_titles "$linux/share/man/man1/cassa.1" "$linux/share/man/it/man1/cassa.1"
+
 # Notepad's: CR LF line ends, and UTF-8 with a byte-order mark for the accents.
-crlf() { ! grep -qaE $'(^|[^\r])$' "$1"; }
-marked_utf8() { [ "$(head -c 3 "$1" | od -An -tx1)" = " ef bb bf" ] && iconv -f UTF-8 -t UTF-8 "$1" >/dev/null; }
-lines_of() { tr -d '\r' < "$1" | sed $'1s/^\xef\xbb\xbf//'; }
+lines_of() { readable "$1" && tr -d '\r' < "$1" | sed $'1s/^\xef\xbb\xbf//'; }
+names_folder() {
+    local named
+    named=$(lines_of "$2" | grep -oE 'cassa-[0-9][^ \\/>"]*-windows-[[:alnum:]_]+' | sort -u) || { echo "names no folder"; return 1; }
+    [ "$named" = "$1" ] || { printf 'names %s, not only %s\n' "$named" "$1"; return 1; }
+}
+zip_folder() { unzip -Z1 "build/dist/$folder.zip" | sed 's,/.*,,' | sort -u; }
+check "the zip holds one folder, $folder" ends with 0 "$folder" zip_folder
 for text in README.txt LEGGIMI.txt; do
     check "${windows#$root/}/$text has CR LF line ends" crlf "$windows/$text"
     check "${windows#$root/}/$text has no line over 79 characters" fits 79 lines_of "$windows/$text"
+    check "${windows#$root/}/$text names the zip's folder and no other" names_folder "$folder" "$windows/$text"
 done
 check "${windows#$root/}/LEGGIMI.txt is UTF-8 with a byte-order mark" marked_utf8 "$windows/LEGGIMI.txt"
-check "${windows#$root/}/LEGGIMI.txt is in Italian" ends with 0 "Prompt dei comandi" lines_of "$windows/LEGGIMI.txt"
+check "${windows#$root/}/LEGGIMI.txt is in Italian" ends with 0 "cassa per Windows" lines_of "$windows/LEGGIMI.txt"
+
+# What the texts quote of the program is what it writes: the messages that
+# the tests hold the programs to, each found in each text, blanks folded.
+rendered() { readable "$1" && mandoc -Tutf8 "$1" | col -b; }
+quotes() {
+    local text message missing=0
+    text=$("$@" | tr -s '[:space:]' ' ') || return 1
+    while IFS= read -r message; do
+        [[ $text == *"$message"* ]] || { echo "does not quote: $message"; missing=1; }
+    done < <(python3 -B tests/check.py --messages | sed 's/[[:space:]][[:space:]]*/ /g')
+    return $missing
+}
+check "README.md quotes the program's messages as it writes them" quotes lines_of README.md
+for page in man1 it/man1; do
+    check "${linux#$root/}/share/man/$page/cassa.1 quotes the program's messages as it writes them" \
+          quotes rendered "$linux/share/man/$page/cassa.1"
+done
+for text in README.txt LEGGIMI.txt; do
+    check "${windows#$root/}/$text quotes the program's messages as it writes them" quotes lines_of "$windows/$text"
+done
+
+newest_entry() { readable "$1" && zcat "$1" | dpkg-parsechangelog -l - -S Version; }
+check "the changelog's newest entry is $version" \
+      ends with 0 "$version" newest_entry "$debian/usr/share/doc/cassa/changelog.gz"
 
 # The tarballs promise a program for any Linux, so it must not need a loader;
 # the Debian package's is linked against the system's libraries.
-interpreter() { readelf -lW "$1" | grep 'Requesting program interpreter' >/dev/null; }
-static() { ! interpreter "$1"; }
 for program in "$linux/bin/cassa" "$aarch64/bin/cassa"; do
     check "${program#$root/} is static" static "$program"
 done
-check "${debian#$root/}/usr/bin/cassa is linked dynamically" interpreter "$debian/usr/bin/cassa"
+check "${debian#$root/}/usr/bin/cassa is linked dynamically" dynamic "$debian/usr/bin/cassa"
 
 # Hardened as README says. hardening-check reads a dynamic program's
 # canary from the functions it imports; control-flow protection is not asked
@@ -81,6 +137,7 @@ check "the Debian package's program is hardened" hardening-check --nocfprotectio
 # unstripped one is read, once the shipped one is shown to be it stripped.
 canary() {
     local built=$1 shipped=$2 tools=$3 copy=$root/stripped
+    readable "$built" && readable "$shipped" || return 1
     cp "$built" "$copy" && "${tools}strip" "$copy" && cmp "$copy" "$shipped" ||
         { echo "$shipped is not $built stripped"; return 1; }
     "${tools}objdump" -d --disassemble="$4" "$built" | grep '__stack_chk_fail' >/dev/null ||
@@ -93,19 +150,23 @@ check "${windows#$root/}/cassa.exe has a stack canary" \
       canary build/dist-win32/cassa.exe "$windows/cassa.exe" i686-w64-mingw32- _main
 # Linked statically, libstdc++ and the canary's library included: nothing
 # that a Windows machine does not have.
-imports() { i686-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' '; }
+imports() {
+    readable "$1" && i686-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' '
+}
 check "${windows#$root/}/cassa.exe imports only Windows' own DLLs" \
-      ends with 0 "ADVAPI32.dll KERNEL32.dll msvcrt.dll " imports "$windows/cassa.exe"
+      ends with 0 "ADVAPI32.dll KERNEL32.dll msvcrt.dll" imports "$windows/cassa.exe"
 
 # The tests of the preset that built each program, on the program as shipped.
 tests() {
     local preset=$1 program=$2
-    cmake --preset "$preset" -B "${program%/*}/tests" -DCASSA_TEST_PROGRAM="$program" -DCASSA_COMPARE_WITH= &&
+    shift 2
+    readable "$program" &&
+        cmake --preset "$preset" -B "${program%/*}/tests" -DCASSA_TEST_PROGRAM="$program" -DCASSA_COMPARE_WITH= "$@" &&
         ctest --test-dir "${program%/*}/tests" -j "$jobs" --output-on-failure
 }
 check "the tests pass on ${linux#$root/}/bin/cassa" tests release "$linux/bin/cassa"
 check "the tests pass on ${aarch64#$root/}/bin/cassa" tests aarch64 "$aarch64/bin/cassa"
-check "the tests pass on ${debian#$root/}/usr/bin/cassa" tests release "$debian/usr/bin/cassa"
+check "the tests pass on ${debian#$root/}/usr/bin/cassa" tests release "$debian/usr/bin/cassa" -DCASSA_STATIC=OFF
 check "the tests pass on ${windows#$root/}/cassa.exe" tests win32 "$windows/cassa.exe"
 
 summary "check-dist"

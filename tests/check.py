@@ -2,16 +2,22 @@
 """Runs the program as a process and checks the exact bytes it writes.
 
   check.py CASES_FILE "GROUP: WHAT" EOL -- PROGRAM...   one case of the table
+  check.py --list CASES_FILE                            the names of its cases, one a line,
+      or the first line that is not a case, a comment or blank
   check.py --unwritable HOW EOL -- PROGRAM...           the result line cannot be written:
       full (a full device), closed (no standard output at all),
-      after-prompt (a pipe whose reader leaves once it has the prompt)
+      after-prompt (a pipe whose reader leaves once it has the prompt, SIGPIPE ignored),
+      sigpipe (the same with SIGPIPE as it comes: the signal must end the program)
   check.py --unreadable HOW EOL -- PROGRAM...           standard input cannot be read:
       folder, closed, write-only (open for writing only)
+  check.py --linked static|dynamic READELF PROGRAM      how the program is linked
+  check.py --messages                                   every line the program may write, one a line
 
 A failure shows what was expected and what the program wrote on standard
 output and standard error, and how it ended.
 """
 import os
+import re
 import select
 import signal
 import subprocess
@@ -35,15 +41,58 @@ def lines(texts, eol):
     return b"".join(text + eol for text in texts)
 
 
-def find_case(path, wanted):
+class TableError(Exception):
+    pass
+
+
+# In what is typed: \n, \r, \t, and \xHH for any byte.
+ESCAPE = re.compile(r"\\(?:x([0-9A-Fa-f]{2})|([nrt]))?")
+CONTROLS = {"n": b"\n", "r": b"\r", "t": b"\t"}
+
+
+def unescape(text, where):
+    typed, last = b"", 0
+    for escape in ESCAPE.finditer(text):
+        hexadecimal, control = escape.groups()
+        if not (hexadecimal or control):
+            raise TableError(f"{where}: a backslash starts \\n, \\r, \\t or \\xHH, not: {text}")
+        typed += text[last:escape.start()].encode()
+        typed += bytes([int(hexadecimal, 16)]) if hexadecimal else CONTROLS[control]
+        last = escape.end()
+    return typed + text[last:].encode()
+
+
+def read_table(path):
+    """{"GROUP: WHAT": (typed, amount)} of every case, in order. The one reader
+    of the table: CMake registers the names that --list prints."""
+    cases = {}
     with open(path, encoding="utf-8") as table:
-        for line in table:
-            if line.strip() and not line.startswith("#"):
-                group, what, typed, amount = (field.strip() for field in line.split("|"))
-                if f"{group}: {what}" == wanted:
-                    typed = typed.replace("\\n", "\n").replace("\\r", "\r").replace("\\t", "\t")
-                    return typed.encode(), amount.encode()
-    sys.exit(f"no case named {wanted!r} in {path}")
+        for number, line in enumerate(table, 1):
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            where = f"{path}:{number}"
+            fields = [field.strip() for field in line.split("|")]
+            if len(fields) != 4 or not (fields[0] and fields[1] and fields[3]):
+                raise TableError(f"{where}: a case has four fields, group | what | typed | amount,"
+                                 f" and only typed may be empty, not: {line.rstrip()}")
+            group, what, typed, amount = fields
+            name = f"{group}: {what}"
+            if ";" in name:
+                raise TableError(f"{where}: a semicolon would split the name in CMake: {name}")
+            if name in cases:
+                raise TableError(f"{where}: a second case named {name!r}")
+            cases[name] = unescape(typed, where), amount.encode()
+    return cases
+
+
+def find_case(path, wanted):
+    try:
+        cases = read_table(path)
+    except TableError as error:
+        sys.exit(str(error))
+    if wanted not in cases:
+        sys.exit(f"no case named {wanted!r} in {path}")
+    return cases[wanted]
 
 
 def ending(status):
@@ -82,7 +131,9 @@ def run(program, typed, **how):
     try:
         done = subprocess.run(program, stderr=subprocess.PIPE, timeout=DEADLINE, **how)
     except subprocess.TimeoutExpired as late:
-        fail("the program did not end", late.stdout, late.stderr, None)
+        # What was read before the deadline: None there means nothing came.
+        stdout = late.stdout or b"" if how["stdout"] is subprocess.PIPE else None
+        fail("the program did not end", stdout, late.stderr or b"", None)
     except OSError as error:
         cannot_start(program, error)
     return done.stdout, done.stderr, done.returncode
@@ -103,12 +154,14 @@ def read_prompt(child):
     return seen
 
 
-def reader_leaves_after_prompt(program):
+def reader_leaves_after_prompt(program, sigpipe):
     """Standard output is a pipe that is closed once the prompt is read, before
-    anything is typed; SIGPIPE is ignored, so the write itself must fail."""
+    anything is typed. With SIGPIPE ignored, as a script may do, the write
+    itself must fail; else the signal ends the program (Popen restores it)."""
+    ignore = None if sigpipe else lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)
     try:
         child = subprocess.Popen(program, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                 preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+                                 preexec_fn=ignore)
     except OSError as error:
         cannot_start(program, error)
     seen = read_prompt(child)
@@ -134,7 +187,7 @@ def unwritable(how, program):
             return run(program, b"4.5 3\n", stdout=full)
     if how == "closed":
         return run(program, b"4.5 3\n", stdout=None, preexec_fn=lambda: os.close(1))
-    return reader_leaves_after_prompt(program)
+    return reader_leaves_after_prompt(program, how == "sigpipe")
 
 
 def unreadable(how, program):
@@ -150,12 +203,42 @@ def unreadable(how, program):
         return run(program, None, stdin=write_only)
 
 
+def linked(how, readelf, program):
+    """A dynamic program names its loader; a static one does not."""
+    try:
+        done = subprocess.run([readelf, "--program-headers", "--wide", program], capture_output=True, timeout=DEADLINE)
+    except OSError as error:
+        cannot_start([readelf], error)
+    if done.returncode != 0 or b"Program Headers:" not in done.stdout:
+        sys.exit(f"{readelf} cannot read the program headers of {program}: {done.stderr.decode(errors='replace')}")
+    loader = b"Requesting program interpreter" in done.stdout
+    if loader != (how == "dynamic"):
+        sys.exit(f"{program} should be linked {how}ally; its program headers:\n{done.stdout.decode(errors='replace')}")
+
+
 def main(args):
+    if args[0] == "--list":
+        try:
+            print("\n".join(read_table(args[1])))
+        except TableError as error:
+            sys.exit(str(error))
+        return
+    if args[0] == "--messages":
+        for line in [PROMPT, RESULT, *READ_ERROR, *INPUT_ERROR, *WRITE_ERROR]:
+            sys.stdout.buffer.write(line + b"\n")
+        return
+    if args[0] == "--linked":
+        linked(*args[1:])
+        return
+
     split = args.index("--")
     options, program = args[:split], args[split + 1:]
     eol = {"lf": b"\n", "crlf": b"\r\n"}[options[-1]]
 
-    if options[0] == "--unwritable":
+    if options[0] == "--unwritable" and options[1] == "sigpipe":
+        got = unwritable(options[1], program)
+        expected = (None, b"", -signal.SIGPIPE)
+    elif options[0] == "--unwritable":
         got = unwritable(options[1], program)
         # Standard output is not the test's to read here.
         expected = (got[0], lines(WRITE_ERROR, eol), 1)

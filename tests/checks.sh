@@ -1,10 +1,21 @@
 # SPDX-License-Identifier: MIT
-# What the shell checks share: sourced by ways-in.sh and check-dist.sh.
+# What the shell checks share: sourced by ways-in.sh, check-dist.sh and
+# checks-test.sh, which tries each helper on what it must reject. Every
+# helper fails when what it reads is missing or unreadable, and says which.
 #   check WHAT COMMAND...    passes when COMMAND exits 0; a failure shows its output
-#   ends WITH STATUS TEXT COMMAND...
-#                            a command for check: COMMAND must end with STATUS
-#                            and its output (both streams) hold TEXT
 #   summary NAME             the closing line, and the status of the whole
+# Commands for check:
+#   ends WITH STATUS LINE COMMAND...
+#                            COMMAND ends with STATUS and a line of its output
+#                            (both streams), blanks around it aside, is LINE
+#   crlf FILE                every line of FILE ends in CR LF
+#   marked_utf8 FILE         FILE is UTF-8 and starts with a byte-order mark
+#   fits LIMIT COMMAND...    COMMAND succeeds, and no line it writes is wider
+#                            than LIMIT characters
+#   static FILE, dynamic FILE
+#                            FILE is an ELF program that needs no loader, or one
+#   listed_as LINES COMMAND...
+#                            COMMAND succeeds and writes exactly LINES, in any order
 passed=0 failed=0
 
 check() {
@@ -19,18 +30,80 @@ check() {
     fi
 }
 
-ends() {
-    local status=$2 text=$3 out got
-    shift 3
-    out=$("$@" 2>&1)
-    got=$?
-    [ "$got" = "$status" ] && [[ "$out" == *"$text"* ]] && return 0
-    printf 'expected exit status %s and output holding %q\ngot exit status %s and output:\n%s\n' \
-           "$status" "$text" "$got" "$out"
-    return 1
-}
-
 summary() {
     echo "$1: $passed passed, $failed failed"
     [ "$failed" = 0 ]
+}
+
+ends() {
+    local status=$2 line=$3 out got
+    shift 3
+    out=$("$@" 2>&1)
+    got=$?
+    [ "$got" = "$status" ] && sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$out" | grep -qxF -- "$line" &&
+        return 0
+    printf 'expected exit status %s and a line %q\ngot exit status %s and output:\n%s\n' \
+           "$status" "$line" "$got" "$out"
+    return 1
+}
+
+readable() {
+    [ -f "$1" ] && [ -r "$1" ] || { echo "$1: no such file, or not readable" >&2; return 1; }
+}
+
+crlf() {
+    readable "$1" || return 1
+    local bare
+    bare=$(grep -naE $'(^|[^\r])$' "$1" | head -n 3)
+    [ -z "$bare" ] || { printf '%s: lines that end without CR, such as\n%s\n' "$1" "$bare"; return 1; }
+}
+
+marked_utf8() {
+    readable "$1" || return 1
+    [ "$(head -c 3 "$1" | od -An -tx1)" = " ef bb bf" ] || { echo "$1 does not start with EF BB BF"; return 1; }
+    iconv -f UTF-8 -t UTF-8 "$1" >/dev/null
+}
+
+# Characters, not bytes: an accented letter is one column.
+width() { LC_ALL=C.UTF-8 wc -L | sed 's/ .*//'; }
+
+fits() {
+    local limit=$1 out line
+    shift
+    out=$("$@") || { echo "cannot measure what this writes: $*"; return 1; }
+    [ "$(width <<<"$out")" -le "$limit" ] && return 0
+    echo "lines wider than $limit characters, each after its width:"
+    while IFS= read -r line; do
+        [ "$(width <<<"$line")" -le "$limit" ] || printf '%s: %s\n' "$(width <<<"$line")" "$line"
+    done <<<"$out"
+    return 1
+}
+
+# The loader that the ELF program $1 asks for, nothing when it is static.
+loader() {
+    readable "$1" || return 1
+    local headers
+    headers=$(readelf --program-headers --wide "$1") || return 1
+    [[ $headers == *"Program Headers:"* ]] || { echo "$1 has no program headers"; return 1; }
+    sed -n 's/.*Requesting program interpreter: \(.*\)]$/\1/p' <<<"$headers"
+}
+
+static() {
+    local needs
+    needs=$(loader "$1") || { echo "$needs"; return 1; }
+    [ -z "$needs" ] || { echo "$1 needs the loader $needs"; return 1; }
+}
+
+dynamic() {
+    local needs
+    needs=$(loader "$1") || { echo "$needs"; return 1; }
+    [ -n "$needs" ] || { echo "$1 is static"; return 1; }
+}
+
+listed_as() {
+    local expected=$1 got differ
+    shift
+    got=$("$@") || { echo "failed: $*"; return 1; }
+    differ=$(diff <(sort <<<"$expected") <(sort <<<"$got") | sed -n 's/^</missing:/p; s/^>/extra:  /p')
+    [ -z "$differ" ] || { printf '%s\n' "$differ"; return 1; }
 }

@@ -146,17 +146,36 @@ def inputs(seed, count):
             yield layout(rng, *rng.choice(GENERATORS)(rng))
 
 
-# Generous: with every processor busy, Wine stalls a run for tens of seconds now and then.
-DEADLINE = 120
+# A run takes milliseconds, but with every processor busy Wine stalls one
+# now and then for a minute or more. A run that stalls is run again, alone,
+# with longer to finish: a stall is the machine's, not a difference in bytes,
+# unless the input stalls every time.
+DEADLINE = 60
+ALONE_DEADLINE = 300
+ALONE_TRIES = 2
 
 
-def outcome(program, typed):
-    """What a run writes, line ends folded, and how it ends; a hang is an outcome too."""
+def outcome(program, typed, deadline=DEADLINE):
+    """What a run writes, line ends folded, and how it ends; None if it stalled."""
     try:
-        done = subprocess.run(program, input=typed, capture_output=True, timeout=DEADLINE)
+        done = subprocess.run(program, input=typed, capture_output=True, timeout=deadline)
     except subprocess.TimeoutExpired:
-        return None, None, f"still running after {DEADLINE} s"
+        return None
     return done.stdout.replace(b"\r\n", b"\n"), done.stderr.replace(b"\r\n", b"\n"), done.returncode
+
+
+def rerun_stalled(program, typed, results):
+    """Runs each input that stalled again, alone; the inputs that stalled every time."""
+    stalled = [i for i, result in enumerate(results) if result is None]
+    for i in stalled:
+        for _ in range(ALONE_TRIES):
+            results[i] = outcome(program, typed[i], ALONE_DEADLINE)
+            if results[i] is not None:
+                break
+        ending = "ended" if results[i] is not None else f"stalled {ALONE_TRIES} times more, {ALONE_DEADLINE} s each"
+        print(f"stalled past {DEADLINE} s beside the others, so run again alone:"
+              f" {' '.join(program)} on {typed[i]!r}: {ending}")
+    return [i for i in stalled if results[i] is None]
 
 
 def main(args):
@@ -174,12 +193,16 @@ def main(args):
     with concurrent.futures.ThreadPoolExecutor(max_workers=2 * (os.cpu_count() or 1)) as pool:
         expected = list(pool.map(lambda t: outcome(reference, t), typed))
         got = list(pool.map(lambda t: outcome(program, t), typed))
+    hung = rerun_stalled(reference, typed, expected) + rerun_stalled(program, typed, got)
 
-    differ = [i for i in range(count) if got[i] != expected[i]]
-    print(f"seed {seed}: {count} inputs, {len(differ)} written differently")
+    differ = [i for i in range(count) if None not in (got[i], expected[i]) and got[i] != expected[i]]
+    print(f"seed {seed}: {count} inputs, {len(differ)} written differently, {len(hung)} that never ended")
     for i in differ[:10]:
         print(f"\ninput {typed[i]!r}\n  {' '.join(reference)}: {expected[i]!r}\n  {' '.join(program)}: {got[i]!r}")
-    if differ:
+    for i in hung:
+        print(f"\ninput {typed[i]!r} never ended")
+    if differ or hung:
+        # The inputs follow from the seed; which runs stall does not.
         sys.exit(f"replay with CASSA_SEED={seed}")
 
 
