@@ -9,7 +9,8 @@
 #   make coverage   the tests on an instrumented build, and gcovr's tables
 #   make lint       clang-tidy and cppcheck
 #   make bench      the benchmark (bench-quick: a short run of it)
-#   make dist       release archives and packages in build/dist/, and their SHA256SUMS
+#   make dist       release archives and packages in build/dist/, and their SHA256SUMS,
+#                   of a tree that is exactly its commit (SNAPSHOT=1: any tree, marked so)
 #   make check-dist lint them, and run the tests on the programs taken out of them
 #   make check-ways-in  the commands above from a fresh clone, one tool missing at a time
 #   make translation    doc/po/it.po brought up to date with the English manual, to translate
@@ -25,6 +26,10 @@ build     = $(call configure,$(1)) && cmake --build --preset $(1)
 TARGETS  := release clang linux32 win32 aarch64 asan memcheck
 # Compared on generated inputs with the release program, which they build first.
 COMPARED := clang linux32 win32 aarch64 asan
+
+# One recipe at a time: several of them configure or build the same tree
+# (the release one above all), and each passes -j on to the build and CTest.
+.NOTPARALLEL:
 
 .PHONY: all run test test-all lint coverage bench bench-quick dist check-dist check-ways-in translation clean \
         $(addprefix test-,$(TARGETS))
@@ -48,6 +53,9 @@ needs_po4a       := po4a=po4a
 needs_tests      := python3=python3
 needs_release    := g++=g++
 needs_clang      := clang++=clang
+needs_linux32    := i686-linux-gnu-g++=g++-i686-linux-gnu
+needs_aarch64    := aarch64-linux-gnu-g++=g++-aarch64-linux-gnu
+needs_win32      := i686-w64-mingw32-g++=g++-mingw-w64-i686
 needs_asan       := g++=g++
 needs_memcheck   := g++=g++ valgrind=valgrind
 needs_coverage   := g++=g++ gcovr=gcovr
@@ -103,16 +111,27 @@ bench-quick: bench
 # so that every machine builds the same bytes. A tree from git archive has no
 # history, but git wrote the commit's time into cmake/commit-time (the
 # export-subst attribute), so that it builds the bytes of a clone.
+# A release is its commit: in a clone, a tracked file that differs from it,
+# or a file that git does not know among the sources, stops make dist, named.
+# SNAPSHOT=1 builds such a tree anyway, as version VERSION~snapshot in every
+# archive's name, the package's version and cassa.exe's product version.
 DIST := dist-linux dist-aarch64 dist-deb dist-win32
 commit_time = $(or $(shell grep -sx '[0-9][0-9]*' cmake/commit-time),$(shell git log -1 --format=%ct 2>/dev/null))
+in_clone    = [ "$$(git rev-parse --show-toplevel 2>/dev/null)" = "$(CURDIR)" ]
+not_commit  = { git status --porcelain --untracked-files=all | grep -v '^?? '; \
+                git status --porcelain --untracked-files=all -- src doc cmake tests | grep '^?? '; }
 dist check-dist: export SOURCE_DATE_EPOCH ?= $(commit_time)
 dist:
-	$(call need,cmake po4a dist)
+	$(call need,cmake po4a dist release aarch64 win32)
 	@[ -n "$$SOURCE_DATE_EPOCH" ] || \
 	    { echo "no commit time: make dist needs a git clone or a tree from git archive" >&2; exit 1; }
+	@$(if $(SNAPSHOT),:,! $(in_clone) || { changed=$$($(not_commit)); [ -z "$$changed" ] || \
+	    { printf '%s\n' "make dist: this tree is not its commit, so it makes no release:" "$$changed" \
+	             "Commit or remove these, or make dist SNAPSHOT=1 for a snapshot marked as one." >&2; exit 1; }; })
 	rm -rf build/dist && mkdir -p build
 	umask 022 && for preset in $(DIST); do \
-	    TZ=UTC0 fakeroot cmake --workflow --preset $$preset --fresh >build/$$preset.log 2>&1 || \
+	    TZ=UTC0 fakeroot sh -c 'cmake --preset $$0 --fresh $(if $(SNAPSHOT),-DCASSA_SNAPSHOT=ON) && \
+	        cmake --build --preset $$0 && cpack --preset $$0' $$preset >build/$$preset.log 2>&1 || \
 	        { cat build/$$preset.log; exit 1; }; done
 	rm -rf build/dist/_CPack_Packages
 	cd build/dist && sha256sum cassa* > SHA256SUMS && cat SHA256SUMS

@@ -43,7 +43,7 @@ check "make run without cmake names it" ends with 2 "cmake not found: apt-get in
       without cmake make run
 check "make run without g++ names it" ends with 2 "g++ not found: apt-get install g++" \
       without "$compilers" make run
-check "a configure without a compiler fails" ends with 1 "CMAKE_CXX_COMPILER" \
+check "a configure without a compiler fails" ends with 1 "No CMAKE_CXX_COMPILER could be found." \
       without "$compilers" cmake --preset release
 check "make run works once the compiler is there" ends with 0 "$dialogue" \
       typed make run
@@ -52,11 +52,26 @@ check "make run needs no python3" ends with 0 "$dialogue" \
       without "$pythons" bash -c "printf '4.5 3\n' | make run"
 check "make test without python3 names it" ends with 2 "python3 not found: apt-get install python3" \
       without "$pythons" make test
-check "plain make builds the program and does not start it" ends with 0 "cassa" \
-      bash -c 'rm -rf build && make </dev/null && test -x build/release/cassa && ! grep -q Prezzo <(make </dev/null)'
+check "plain make builds the program and does not start it" ends with 0 "built, not started" \
+      bash -c 'rm -rf build && make </dev/null && test -x build/release/cassa &&
+               ! grep -q Prezzo <(make </dev/null) && echo "built, not started"'
 check "make dist without dpkg-dev names it" ends with 2 "dpkg-shlibdeps not found: apt-get install dpkg-dev" \
       without dpkg-shlibdeps make dist
-check "the Debian package's preset without dpkg-dev names it" ends with 1 "apt-get install dpkg-dev" \
+check "the Debian package's preset without dpkg-dev names it" \
+      ends with 1 "dpkg-buildflags or dpkg-shlibdeps not found: apt-get install dpkg-dev" \
       without dpkg-shlibdeps cmake --preset dist-deb --fresh
+check "make dist without the ARM cross compiler names it before it builds" \
+      ends with 2 "aarch64-linux-gnu-g++ not found: apt-get install g++-aarch64-linux-gnu" \
+      without aarch64-linux-gnu-g++ bash -c 'make dist && exit 3; [ ! -e build/dist ] || exit 4; exit 2'
+
+# A release is its commit; a snapshot says that it is one.
+echo '// changed' >> src/main.cpp
+: > tests/new.txt
+check "make dist refuses a changed file" ends with 2 "M src/main.cpp" make dist
+check "make dist refuses a file that git does not know among the sources" ends with 2 "?? tests/new.txt" make dist
+version=$(sed -n 's/^project(cassa VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+check "make dist SNAPSHOT=1 makes a snapshot, named so" ends with 0 "cassa_${version}~snapshot_amd64.deb" \
+      bash -c 'make dist SNAPSHOT=1 >/dev/null && ls build/dist'
+git checkout -q src/main.cpp && rm tests/new.txt
 
 summary "ways-in"
