@@ -11,11 +11,15 @@
   process (the figure /usr/bin/time -v prints);
 - scale: megabytes of blanks before "4.5 3", against tr -d ' ' over the same
   bytes, since reading them is the least any program can do.
+Every program runs with the same few environment variables, printed with the
+figures: a static program's start-up walks the environment, so a larger one
+would cost every program more, and the ratios would depend on who measures.
 Nothing is asserted: the figures are printed with the targets beside them.
 """
 import os
 import pathlib
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -26,13 +30,14 @@ EMPTY = "empty static C program"
 AWK_NAME = "awk one-liner"
 AWK = ["awk", "{q=$2>2?$2-1:$2; print q*$1}"]
 INPUT = b"4.5 3\n"
+ENVIRONMENT = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
 
 
 def run_under(tool, program, stdin):
     """What tool, put in front of program, writes on standard error."""
     with open(stdin, "rb") as source:
         return subprocess.run([*tool, *program], stdin=source, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, check=True).stderr
+                              stderr=subprocess.PIPE, check=True, env=ENVIRONMENT).stderr
 
 
 def instructions(program, stdin):
@@ -50,7 +55,7 @@ def wall_time(program, stdin):
     with open(stdin, "rb") as source, open(os.devnull, "wb") as sink:
         actions = [(os.POSIX_SPAWN_DUP2, source.fileno(), 0), (os.POSIX_SPAWN_DUP2, sink.fileno(), 1)]
         started = time.perf_counter()
-        pid = os.posix_spawnp(program[0], program, os.environ, file_actions=actions)
+        pid = os.posix_spawn(program[0], program, ENVIRONMENT, file_actions=actions)
         _, status = os.waitpid(pid, 0)
         elapsed = time.perf_counter() - started
     if os.waitstatus_to_exitcode(status) != 0:
@@ -87,10 +92,10 @@ def main(args):
                 out.write(blanks)
             out.write(INPUT)
 
-        programs = {EMPTY: [str(empty)], "cassa": cassa, AWK_NAME: AWK}
+        programs = {EMPTY: [str(empty)], "cassa": cassa, AWK_NAME: [shutil.which(AWK[0]), *AWK[1:]]}
         counts = {name: instructions(program, small) for name, program in programs.items()}
         times, peaks = measure(programs, small, rounds)
-        big_times, big_peaks = measure({"tr": ["tr", "-d", " "], "cassa": cassa}, big, big_rounds)
+        big_times, big_peaks = measure({"tr": [shutil.which("tr"), "-d", " "], "cassa": cassa}, big, big_rounds)
 
     def row(name, *cells):
         print(f"{name:24}" + "".join(f"{cell:>14}" for cell in cells))
@@ -98,13 +103,15 @@ def main(args):
     def ratio(a, b):
         return f"{a / b:.2f}x"
 
+    print("environment of every program: " + " ".join(f"{name}={value}" for name, value in ENVIRONMENT.items()))
     print(f"One run, {INPUT.decode().strip()!r} typed ({rounds} rounds of runs in turn)")
     row("", "instructions", "wall time", "peak memory")
     for name in programs:
         row(name, f"{counts[name]:,}", f"{times[name] * 1e3:.3f} ms", f"{peaks[name] / 1024:.1f} MB")
+    row("cassa - empty", f"{counts['cassa'] - counts[EMPTY]:+,}")
     row("cassa / empty", ratio(counts["cassa"], counts[EMPTY]), ratio(times["cassa"], times[EMPTY]))
     row("cassa / awk", ratio(counts["cassa"], counts[AWK_NAME]), ratio(times["cassa"], times[AWK_NAME]))
-    print("targets: cassa / empty at most 2.5x instructions and 1.5x wall time;"
+    print("targets: cassa - empty at most +60,000 instructions; cassa / empty at most 1.5x wall time;"
           " cassa / awk at most 0.65x wall time; peak memory at most 2 MB")
     print()
     print(f"{megabytes} MB of blanks before {INPUT.decode().strip()!r} ({big_rounds} rounds of runs in turn)")
