@@ -30,6 +30,8 @@ READ_ERROR = [b"cassa: impossibile leggere prezzo e quantita'",
               b"Scrivere due numeri separati da uno spazio, con il punto decimale: 4.5 3"]
 INPUT_ERROR = [b"cassa: impossibile leggere lo standard input"]
 WRITE_ERROR = [b"cassa: impossibile scrivere l'importo da pagare"]
+# Only on Windows, in a console window of the program's own, which closes when it ends.
+HOLD = b"Premere Invio per chiudere la finestra."
 
 # A run takes milliseconds; under Wine, now and then ten seconds or more
 # while it waits for its server. Past this the program is taken to hang.
@@ -224,7 +226,7 @@ def main(args):
             sys.exit(str(error))
         return
     if args[0] == "--messages":
-        for line in [PROMPT, RESULT, *READ_ERROR, *INPUT_ERROR, *WRITE_ERROR]:
+        for line in [PROMPT, RESULT, *READ_ERROR, *INPUT_ERROR, *WRITE_ERROR, HOLD]:
             sys.stdout.buffer.write(line + b"\n")
         return
     if args[0] == "--linked":

@@ -2,24 +2,34 @@
 """Runs the program on the console of an 80x25 terminal and reads the screen
 through a terminal emulator, as a person sees it.
 
-  screen.py KEYS AMOUNT -- PROGRAM...
+  screen.py HOW KEYS AMOUNT -- PROGRAM...
 
 Meant for Wine's console, which redraws with escape sequences: before anything
 is typed, the first line must show the prompt with the cursor just after its
 blank; after KEYS and Enter, the screen must show the typed line, the result
-line and, after a failed read, the two error lines, each on a line of its own
-and nothing else. Needs pyte (Debian: python3-pyte).
+line and, after a failed read, the two error lines, each on a line of its own.
+HOW is what follows:
+  holds    the console is the program's own, as after a double-click: the
+           line that asks for Enter follows, the program is still running
+           seconds later, and Enter ends it with status 0;
+  ends     the console is shared (PROGRAM started by cmd /c): the program
+           ends by itself with status 0, and the screen shows nothing more;
+  file     KEYS are standard input, from a file, and the screen the output:
+           the prompt and the result line stand on one line, and the program
+           ends by itself.
+Needs pyte (Debian: python3-pyte).
 """
 import fcntl
 import os
 import struct
 import sys
+import tempfile
 import termios
 import time
 
 import pyte
 
-from check import PROMPT, READ_ERROR, RESULT, ending
+from check import HOLD, PROMPT, READ_ERROR, RESULT, ending
 from console import end, read_screen, spawn
 
 COLUMNS, ROWS = 80, 25
@@ -54,12 +64,45 @@ def wait_for_keys(fd, seconds=20):
         time.sleep(0.01)
 
 
-def main(keys, amount, program):
+# Long enough for a program that would end by itself to have ended, even
+# under a busy Wine, which is what the hold must not do.
+STILL_RUNNING_AFTER = 3
+
+
+def check_screen(raw, expected, status, still=""):
+    shown = text(render(raw))
+    if shown != expected or status != 0:
+        sys.exit(f"the screen or the ending differs:\n  expected {expected!r}, exit status 0{still}"
+                 f"\n     shows {shown!r}, {ending(status)}")
+
+
+def from_file(keys, amount, program):
+    """Standard input from a file, standard output the terminal."""
+    with tempfile.TemporaryFile() as typed:
+        typed.write(keys + b"\n")
+        typed.seek(0)
+        pid, fd = spawn(program, lambda: (set_size(), os.dup2(typed.fileno(), 0)))
+        raw = read_screen(fd, b"", lambda s: False)
+        status = end(pid)
+    expected = [(PROMPT + RESULT + amount).decode()]
+    if amount == b"nan":
+        expected += [line.decode() for line in READ_ERROR]
+    check_screen(raw, expected, status)
+
+
+def set_size():
+    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+
+
+def main(how, keys, amount, program):
+    if how == "file":
+        from_file(keys, amount, program)
+        return
     expected = [(PROMPT + keys).decode(), (RESULT + amount).decode()]
     if amount == b"nan":
         expected += [line.decode() for line in READ_ERROR]
 
-    pid, fd = spawn(program, lambda: fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0)))
+    pid, fd = spawn(program, set_size)
     raw = read_screen(fd, b"", prompt_shown)
     if not prompt_shown(raw):
         screen = render(raw)
@@ -68,15 +111,24 @@ def main(keys, amount, program):
 
     wait_for_keys(fd)
     os.write(fd, keys + b"\r")
-    raw = read_screen(fd, raw, lambda s: False)
-    status = end(pid)
+    if how == "ends":
+        raw = read_screen(fd, raw, lambda s: False)
+        check_screen(raw, expected, end(pid))
+        return
 
-    shown = text(render(raw))
-    if shown != expected or status != 0:
-        sys.exit(f"the screen or the ending differs:\n  expected {expected!r}, exit status 0"
-                 f"\n     shows {shown!r}, {ending(status)}")
+    expected.append(HOLD.decode())
+    raw = read_screen(fd, raw, lambda s: text(render(s))[-1:] == expected[-1:])
+    raw = read_screen(fd, raw, lambda s: False, seconds=STILL_RUNNING_AFTER)
+    if os.waitpid(pid, os.WNOHANG)[0]:
+        sys.exit(f"the program ended without waiting for Enter; the screen shows {text(render(raw))!r}")
+    check_screen(raw, expected, 0, f", still running after {STILL_RUNNING_AFTER} s")
+    os.write(fd, b"\r")
+    read_screen(fd, raw, lambda s: False)
+    status = end(pid)
+    if status != 0:
+        sys.exit(f"Enter should end the program with status 0; it ended: {ending(status)}")
 
 
 if __name__ == "__main__":
     split = sys.argv.index("--")
-    main(sys.argv[1].encode(), sys.argv[2].encode(), sys.argv[split + 1:])
+    main(sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode(), sys.argv[split + 1:])
