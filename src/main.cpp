@@ -17,15 +17,12 @@ static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must be done in float: bui
 // before, and still fails.
 static void salta_bom(std::istream& in)
 {
-    const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
-    if (in.peek() != bom[0]) {
+    if (in.peek() != 0xEF) {
         return;
     }
-    for (const unsigned char byte : bom) {
-        if (in.get() != byte) {
-            in.setstate(std::ios_base::failbit);
-            return;
-        }
+    in.ignore();
+    if (in.get() != 0xBB || in.get() != 0xBF) {
+        in.setstate(std::ios_base::failbit);
     }
 }
 
