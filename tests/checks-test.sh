@@ -28,6 +28,7 @@ rejects "a line that only holds the text" \
 rejects "the right line with another status" ends with 2 "done" bash -c 'echo done; exit 1'
 rejects "the right status without the line" ends with 0 "done" true
 accepts "the line among others, blanks around it" ends with 0 "done" printf 'first\n  done \nlast\n'
+accepts "the first line of a long output" ends with 0 "done" bash -c 'echo done; seq 100000'
 
 rejects "a missing file as CR LF" crlf "$missing"
 rejects "a line without CR" crlf "$work/lf"

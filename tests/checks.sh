@@ -40,7 +40,8 @@ ends() {
     shift 3
     out=$("$@" 2>&1)
     got=$?
-    [ "$got" = "$status" ] && sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$out" | grep -qxF -- "$line" &&
+    # No -q: grep would stop reading early, and pipefail would take that for a failure.
+    [ "$got" = "$status" ] && sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$out" | grep -xF -- "$line" >/dev/null &&
         return 0
     printf 'expected exit status %s and a line %q\ngot exit status %s and output:\n%s\n' \
            "$status" "$line" "$got" "$out"
