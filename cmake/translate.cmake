@@ -3,7 +3,7 @@
 # English ones with doc/po/it.po, into OUT/cassa.1 and OUT/windows.txt. Every
 # text must have a translation that is not fuzzy: a manual that is part
 # English never ships.
-#   cmake -DPO4A=... -DSOURCE=<the sources> -DOUT=<folder> -DCASSA_VERSION=1.1.0 -P translate.cmake
+#   cmake -DPO4A=... -DSOURCE=<the sources> -DOUT=<folder> -DCASSA_VERSION=1.2.0 -P translate.cmake
 if(NOT PO4A)
     message(FATAL_ERROR "po4a not found to translate the manual: apt-get install po4a")
 endif()
