@@ -12,6 +12,7 @@ HOW is what follows:
   holds    the console is the program's own, as after a double-click: the
            line that asks for Enter follows, the program is still running
            seconds later, and Enter ends it with status 0;
+  interrupt  the same, but Ctrl+C instead of Enter must end it at once;
   ends     the console is shared (PROGRAM started by cmd /c): the program
            ends by itself with status 0, and the screen shows nothing more;
   file     KEYS are standard input, from a file, and the screen the output:
@@ -122,10 +123,11 @@ def main(how, keys, amount, program):
     if os.waitpid(pid, os.WNOHANG)[0]:
         sys.exit(f"the program ended without waiting for Enter; the screen shows {text(render(raw))!r}")
     check_screen(raw, expected, 0, f", still running after {STILL_RUNNING_AFTER} s")
-    os.write(fd, b"\r")
-    read_screen(fd, raw, lambda s: False)
+    os.write(fd, b"\x03" if how == "interrupt" else b"\r")
     status = end(pid)
-    if status != 0:
+    if how == "interrupt" and status is None:
+        sys.exit("Ctrl+C should end the program at once; it was still running, so it was killed")
+    if how == "holds" and status != 0:
         sys.exit(f"Enter should end the program with status 0; it ended: {ending(status)}")
 
 
