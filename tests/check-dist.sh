@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source tests/checks.sh
 jobs=${1:-2}
 
-version=$(sed -n 's/^project(cassa VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+version=$(project_version)
 [ -f build/dist/SHA256SUMS ] || { echo "check-dist: build/dist/ holds no release: run make dist first" >&2; exit 1; }
 
 # What each archive must hold, from tests/shipped.txt.

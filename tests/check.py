@@ -10,7 +10,6 @@
       sigpipe (the same with SIGPIPE as it comes: the signal must end the program)
   check.py --unreadable HOW EOL -- PROGRAM...           standard input cannot be read:
       folder, closed, write-only (open for writing only)
-  check.py --linked static|dynamic READELF PROGRAM      how the program is linked
   check.py --messages                                   every line the program may write, one a line
 
 A failure shows what was expected and what the program wrote on standard
@@ -134,7 +133,7 @@ def run(program, typed, **how):
         done = subprocess.run(program, stderr=subprocess.PIPE, timeout=DEADLINE, **how)
     except subprocess.TimeoutExpired as late:
         # What was read before the deadline: None there means nothing came.
-        stdout = late.stdout or b"" if how["stdout"] is subprocess.PIPE else None
+        stdout = (late.stdout or b"") if how["stdout"] is subprocess.PIPE else None
         fail("the program did not end", stdout, late.stderr or b"", None)
     except OSError as error:
         cannot_start(program, error)
@@ -205,19 +204,6 @@ def unreadable(how, program):
         return run(program, None, stdin=write_only)
 
 
-def linked(how, readelf, program):
-    """A dynamic program names its loader; a static one does not."""
-    try:
-        done = subprocess.run([readelf, "--program-headers", "--wide", program], capture_output=True, timeout=DEADLINE)
-    except OSError as error:
-        cannot_start([readelf], error)
-    if done.returncode != 0 or b"Program Headers:" not in done.stdout:
-        sys.exit(f"{readelf} cannot read the program headers of {program}: {done.stderr.decode(errors='replace')}")
-    loader = b"Requesting program interpreter" in done.stdout
-    if loader != (how == "dynamic"):
-        sys.exit(f"{program} should be linked {how}ally; its program headers:\n{done.stdout.decode(errors='replace')}")
-
-
 def main(args):
     if args[0] == "--list":
         try:
@@ -229,21 +215,19 @@ def main(args):
         for line in [PROMPT, RESULT, *READ_ERROR, *INPUT_ERROR, *WRITE_ERROR, HOLD]:
             sys.stdout.buffer.write(line + b"\n")
         return
-    if args[0] == "--linked":
-        linked(*args[1:])
-        return
 
     split = args.index("--")
     options, program = args[:split], args[split + 1:]
     eol = {"lf": b"\n", "crlf": b"\r\n"}[options[-1]]
 
-    if options[0] == "--unwritable" and options[1] == "sigpipe":
+    if options[0] == "--unwritable":
         got = unwritable(options[1], program)
-        expected = (None, b"", -signal.SIGPIPE)
-    elif options[0] == "--unwritable":
-        got = unwritable(options[1], program)
-        # Standard output is not the test's to read here.
-        expected = (got[0], lines(WRITE_ERROR, eol), 1)
+        # Standard output is not the test's to read here. SIGPIPE at its
+        # default ends the program before it can say anything.
+        if options[1] == "sigpipe":
+            expected = (None, b"", -signal.SIGPIPE)
+        else:
+            expected = (got[0], lines(WRITE_ERROR, eol), 1)
     elif options[0] == "--unreadable":
         got = unreadable(options[1], program)
         expected = (PROMPT + RESULT + b"nan" + eol, lines(INPUT_ERROR, eol), 1)

@@ -4,6 +4,7 @@
 # helper fails when what it reads is missing or unreadable, and says which.
 #   check WHAT COMMAND...    passes when COMMAND exits 0; a failure shows its output
 #   summary NAME             the closing line, and the status of the whole
+#   project_version          the version that CMakeLists.txt gives the project
 # Commands for check:
 #   ends WITH STATUS LINE COMMAND...
 #                            COMMAND ends with STATUS and a line of its output
@@ -34,6 +35,8 @@ summary() {
     echo "$1: $passed passed, $failed failed"
     [ "$failed" = 0 ]
 }
+
+project_version() { sed -n 's/^project(cassa VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt; }
 
 ends() {
     local status=$2 line=$3 out got

@@ -77,6 +77,11 @@ def check_screen(raw, expected, status, still=""):
                  f"\n     shows {shown!r}, {ending(status)}")
 
 
+def error_lines(amount):
+    """After a failed read, the two lines that say so."""
+    return [line.decode() for line in READ_ERROR] if amount == b"nan" else []
+
+
 def from_file(keys, amount, program):
     """Standard input from a file, standard output the terminal."""
     with tempfile.TemporaryFile() as typed:
@@ -85,9 +90,7 @@ def from_file(keys, amount, program):
         pid, fd = spawn(program, lambda: (set_size(), os.dup2(typed.fileno(), 0)))
         raw = read_screen(fd, b"", lambda s: False)
         status = end(pid)
-    expected = [(PROMPT + RESULT + amount).decode()]
-    if amount == b"nan":
-        expected += [line.decode() for line in READ_ERROR]
+    expected = [(PROMPT + RESULT + amount).decode(), *error_lines(amount)]
     check_screen(raw, expected, status)
 
 
@@ -99,9 +102,7 @@ def main(how, keys, amount, program):
     if how == "file":
         from_file(keys, amount, program)
         return
-    expected = [(PROMPT + keys).decode(), (RESULT + amount).decode()]
-    if amount == b"nan":
-        expected += [line.decode() for line in READ_ERROR]
+    expected = [(PROMPT + keys).decode(), (RESULT + amount).decode(), *error_lines(amount)]
 
     pid, fd = spawn(program, set_size)
     raw = read_screen(fd, b"", prompt_shown)

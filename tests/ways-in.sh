@@ -69,7 +69,7 @@ echo '// changed' >> src/main.cpp
 : > tests/new.txt
 check "make dist refuses a changed file" ends with 2 "M src/main.cpp" make dist
 check "make dist refuses a file that git does not know among the sources" ends with 2 "?? tests/new.txt" make dist
-version=$(sed -n 's/^project(cassa VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+version=$(project_version)
 check "make dist SNAPSHOT=1 makes a snapshot, named so" ends with 0 "cassa_${version}~snapshot_amd64.deb" \
       bash -c 'make dist SNAPSHOT=1 >/dev/null && ls build/dist'
 git checkout -q src/main.cpp && rm tests/new.txt
