@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
 # The commands people type; CMake's presets (CMakePresets.json) hold the
-# configurations, and each builds in a tree of its own, build/NAME.
+# configurations and the tools they need, and each builds in a tree of its
+# own, build/NAME.
 #   make            build the release program, build/release/cassa
 #   make run        build it if needed, then start it
 #   make test       build it and run every test on it
-#   make test-NAME  the same for another configuration: clang linux32 win32 aarch64 asan memcheck
+#   make test-NAME  the same for another configuration, any test preset
+#   make targets    the configurations, and the Debian packages each needs
 #   make test-all   every configuration, lint and coverage included
 #   make coverage   the tests on an instrumented build, and gcovr's tables
 #   make lint       clang-tidy and cppcheck
@@ -23,61 +25,50 @@ werror := $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR))
 configure = cmake --preset $(1) $(werror) >/dev/null
 build     = $(call configure,$(1)) && cmake --build --preset $(1)
 
-TARGETS  := release clang linux32 win32 aarch64 asan memcheck
-# Compared on generated inputs with the release program, which they build first.
-COMPARED := clang linux32 win32 aarch64 asan
+# The configurations, and the tools that each command needs with their
+# Debian packages, are CMakePresets.json's; cmake/presets.cmake reads them.
+presets = $(shell cmake -P cmake/presets.cmake $(1))
 
 # One recipe at a time: several of them configure or build the same tree
 # (the release one above all), and each passes -j on to the build and CTest.
 .NOTPARALLEL:
 
-.PHONY: all run test test-all lint coverage bench bench-quick dist check-dist check-ways-in translation clean \
-        $(addprefix test-,$(TARGETS))
+.PHONY: all run test test-all lint coverage bench bench-quick dist check-dist check-ways-in translation \
+        targets clean
 
 all:
-	$(call need,cmake release)
+	$(call need,release)
 	$(call build,release)
 
 # Quiet unless the build fails, so that the screen shows the dialogue only.
 # Configured every time (a quarter of a second), so that a configure that
 # failed before, for want of a tool since installed, is simply done again.
 run:
-	$(call need,cmake release)
+	$(call need,release)
 	@log=$$( { $(call build,release); } 2>&1 ) || { printf '%s\n' "$$log"; exit 1; }
 	@build/release/cassa
 
-# Tools that a command needs beyond a fresh machine, as command=Debian package;
-# the toolchain files in cmake/ check the cross compilers and emulators.
-needs_cmake      := cmake=cmake
-needs_po4a       := po4a=po4a
-needs_tests      := python3=python3
-needs_release    := g++=g++
-needs_clang      := clang++=clang
-needs_linux32    := i686-linux-gnu-g++=g++-i686-linux-gnu
-needs_aarch64    := aarch64-linux-gnu-g++=g++-aarch64-linux-gnu
-needs_win32      := i686-w64-mingw32-g++=g++-mingw-w64-i686
-needs_asan       := g++=g++
-needs_memcheck   := g++=g++ valgrind=valgrind
-needs_coverage   := g++=g++ gcovr=gcovr
-needs_lint       := g++=g++ clang-tidy=clang-tidy cppcheck=cppcheck
-needs_bench      := g++=g++ valgrind=valgrind /usr/bin/time=time cc=gcc
-needs_dist       := g++=g++ fakeroot=fakeroot mandoc=mandoc dpkg-shlibdeps=dpkg-dev dpkg-buildflags=dpkg-dev
-needs_check-dist := lintian=lintian mandoc=mandoc man=man-db col=bsdextrautils unzip=unzip readelf=binutils \
-                    hardening-check=devscripts
-need = @for tool in $(foreach what,$(1),$(needs_$(what))); do command -v $${tool%%=*} >/dev/null || \
-         { echo "$${tool%%=*} not found: apt-get install $${tool\#*=}" >&2; exit 1; }; done
+# Stops, naming each missing tool and its package, unless every tool that
+# the presets or needs $(1) name is there. cmake itself is named here, since
+# nothing can be read without it.
+have_cmake = command -v cmake >/dev/null || { echo "cmake not found: apt-get install cmake" >&2; exit 1; }
+need = @$(have_cmake); missing=$$(cmake -P cmake/presets.cmake missing $(1)) && [ -z "$$missing" ] || \
+         { [ -z "$$missing" ] || echo "$$missing" >&2; exit 1; }
 
 test: test-release
 
-$(addprefix test-,$(TARGETS)): test-%:
-	$(call need,cmake tests $* $(if $(filter $*,$(COMPARED)),release))
-	$(if $(filter $*,$(COMPARED)),$(call build,release))
+# Any test preset: those compared with the release program build it first.
+test-%:
+	@$(if $(filter $*,$(call presets,tested)),:,echo "no test preset $*; make test-NAME takes one of:" \
+	    $(call presets,tested) >&2; exit 1)
+	$(call need,tests $*)
+	$(if $(filter $*,$(call presets,compared)),$(call build,release))
 	$(call build,$*)
 	ctest --preset $* -j $(JOBS)
 
 # Counts from earlier runs are removed first, so that only this run's tests count.
 coverage:
-	$(call need,cmake tests coverage)
+	$(call need,tests coverage)
 	$(call build,coverage)
 	find build/coverage -name '*.gcda' -delete
 	ctest --preset coverage -j $(JOBS)
@@ -87,7 +78,7 @@ coverage:
 
 # Quiet when clean: clang-tidy counts the warnings it hid in system headers.
 lint:
-	$(call need,cmake lint)
+	$(call need,lint)
 	@$(call build,lint) >/dev/null
 	@out=$$(clang-tidy -p build/lint --quiet src/main.cpp 2>&1) || { printf '%s\n' "$$out"; exit 1; }
 	@cppcheck --error-exitcode=1 --enable=warning,style,performance,portability --inline-suppr \
@@ -95,10 +86,14 @@ lint:
 	@echo "lint: clang-tidy and cppcheck found nothing"
 
 # Lint first and the release build last, so the log closes on make test's summary.
-test-all: lint $(addprefix test-,$(filter-out release,$(TARGETS))) coverage test-release
+test-all:
+	$(MAKE) lint
+	for preset in $(filter-out release coverage,$(call presets,tested)); do $(MAKE) test-$$preset || exit 1; done
+	$(MAKE) coverage
+	$(MAKE) test-release
 
 bench:
-	$(call need,cmake tests bench)
+	$(call need,bench release)
 	$(call build,release)
 	python3 bench/bench.py $(BENCH) build/release/cassa
 
@@ -115,21 +110,20 @@ bench-quick: bench
 # or a file that git does not know among the sources, stops make dist, named.
 # SNAPSHOT=1 builds such a tree anyway, as version VERSION~snapshot in every
 # archive's name, the package's version and cassa.exe's product version.
-DIST := dist-linux dist-aarch64 dist-deb dist-win32
 commit_time = $(or $(shell grep -sx '[0-9][0-9]*' cmake/commit-time),$(shell git log -1 --format=%ct 2>/dev/null))
 in_clone    = [ "$$(git rev-parse --show-toplevel 2>/dev/null)" = "$(CURDIR)" ]
 not_commit  = { git status --porcelain --untracked-files=all | grep -v '^?? '; \
                 git status --porcelain --untracked-files=all -- src doc cmake tests | grep '^?? '; }
 dist check-dist: export SOURCE_DATE_EPOCH ?= $(commit_time)
 dist:
-	$(call need,cmake po4a dist release aarch64 win32)
+	$(call need,$(call presets,packaged))
 	@[ -n "$$SOURCE_DATE_EPOCH" ] || \
 	    { echo "no commit time: make dist needs a git clone or a tree from git archive" >&2; exit 1; }
 	@$(if $(SNAPSHOT),:,! $(in_clone) || { changed=$$($(not_commit)); [ -z "$$changed" ] || \
 	    { printf '%s\n' "make dist: this tree is not its commit, so it makes no release:" "$$changed" \
 	             "Commit or remove these, or make dist SNAPSHOT=1 for a snapshot marked as one." >&2; exit 1; }; })
 	rm -rf build/dist && mkdir -p build
-	umask 022 && for preset in $(DIST); do \
+	umask 022 && for preset in $(call presets,packaged); do \
 	    TZ=UTC0 fakeroot sh -c 'cmake --preset $$0 --fresh $(if $(SNAPSHOT),-DCASSA_SNAPSHOT=ON) && \
 	        cmake --build --preset $$0 && cpack --preset $$0' $$preset >build/$$preset.log 2>&1 || \
 	        { cat build/$$preset.log; exit 1; }; done
@@ -139,7 +133,7 @@ dist:
 # What ships is what was tested: tests/check-dist.sh says what it checks
 # (strip, run again there, stamps cassa.exe with the commit's time).
 check-dist:
-	$(call need,cmake tests check-dist)
+	$(call need,tests check-dist release aarch64 win32)
 	tests/check-dist.sh $(JOBS)
 
 check-ways-in:
@@ -148,8 +142,12 @@ check-ways-in:
 # After a change to doc/cassa.1.in or doc/windows.txt.in: brings doc/po/it.po
 # up to date (new texts untranslated, changed ones fuzzy) for the translator.
 translation:
-	$(call need,po4a)
+	$(call need,translation)
 	mkdir -p build/po && po4a --no-translations doc/po4a.cfg
+
+# Each configuration, what it is, and the Debian packages it needs.
+targets:
+	@$(have_cmake); cmake -P cmake/presets.cmake targets
 
 clean:
 	rm -rf build

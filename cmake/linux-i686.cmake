@@ -4,8 +4,5 @@
 # host runs it as it is.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-find_program(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-if(NOT CMAKE_CXX_COMPILER)
-    message(FATAL_ERROR "i686-linux-gnu-g++ not found: apt-get install g++-i686-linux-gnu")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
+cassa_find_compiler(i686-linux-gnu-g++)

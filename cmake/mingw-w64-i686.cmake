@@ -2,11 +2,8 @@
 # 32-bit Windows console program, cross-compiled with mingw-w64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-find_program(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
-if(NOT CMAKE_CXX_COMPILER)
-    message(FATAL_ERROR "i686-w64-mingw32-g++ not found: apt-get install g++-mingw-w64-i686")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
+cassa_find_compiler(i686-w64-mingw32-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -14,10 +11,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Only the tests need Wine, so that building needs none. They run the program
 # with a prefix of the build's own, quiet, and without the Mono and Gecko installers.
+cassa_missing(CASSA_TESTS_NEED wine "to run the tests")
 find_program(CASSA_WINE wine)
 if(CASSA_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR
         env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${CASSA_WINE})
-else()
-    set(CASSA_TESTS_NEED "wine not found to run the tests: dpkg --add-architecture i386 && apt-get update && apt-get install wine wine32:i386")
 endif()

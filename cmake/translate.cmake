@@ -3,9 +3,12 @@
 # English ones with doc/po/it.po, into OUT/cassa.1 and OUT/windows.txt. Every
 # text must have a translation that is not fuzzy: a manual that is part
 # English never ships.
-#   cmake -DPO4A=... -DSOURCE=<the sources> -DOUT=<folder> -DCASSA_VERSION=1.2.0 -P translate.cmake
+#   cmake -DPO4A=... -DSOURCE=<the sources> -DOUT=<folder> -DCASSA_VERSION=1.2.0
+#         -DCASSA_PACKAGE_FILE_NAME=cassa-1.2.0-windows-i686 -P translate.cmake
 if(NOT PO4A)
-    message(FATAL_ERROR "po4a not found to translate the manual: apt-get install po4a")
+    include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
+    cassa_missing(missing po4a "to translate the manual")
+    message(FATAL_ERROR "${missing}")
 endif()
 
 # po4a brings the PO file it reads up to date with the English, so it works

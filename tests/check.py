@@ -11,6 +11,8 @@
   check.py --unreadable HOW EOL -- PROGRAM...           standard input cannot be read:
       folder, closed, write-only (open for writing only)
   check.py --messages                                   every line the program may write, one a line
+  check.py --quotes all|console FILE...                 each FILE quotes every message, or those of a
+      run in a console window of the program's own, exactly as the program writes them
 
 A failure shows what was expected and what the program wrote on standard
 output and standard error, and how it ended.
@@ -204,7 +206,51 @@ def unreadable(how, program):
         return run(program, None, stdin=write_only)
 
 
+def roff_text(source):
+    """The words of a manual page's source, its requests and escapes taken out."""
+    lines = []
+    for line in source.splitlines():
+        if line.startswith(('.\\"', "'\\\"")):
+            continue
+        if line.startswith("."):
+            line = line.partition(" ")[2]
+        for escape, meaning in (("\\&", ""), ("\\ ", " "), ("\\-", "-"), ("\\e", "\\")):
+            line = line.replace(escape, meaning)
+        lines.append(line)
+    return "\n".join(lines)
+
+
+def quoted(message, text):
+    """Whether text quotes message: its blanks may break a line, as text is
+    wrapped, but a blank that ends it must be there."""
+    words = message.decode().split(" ")
+    ending = ""
+    if words[-1] == "":
+        words.pop()
+        ending = r"[ \t]"
+    return re.search(r"\s+".join(map(re.escape, words)) + ending, text) is not None
+
+
+def quotes(which, paths):
+    messages = [PROMPT, RESULT, HOLD]
+    if which == "all":
+        messages[2:2] = [*READ_ERROR, *INPUT_ERROR, *WRITE_ERROR]
+    unquoted = []
+    for path in paths:
+        with open(path, encoding="utf-8") as file:
+            text = file.read()
+        if path.endswith((".1", ".1.in")):
+            text = roff_text(text)
+        unquoted += [f"{path} does not quote {message.decode()!r}" for message in messages
+                     if not quoted(message, text)]
+    if unquoted:
+        sys.exit("\n".join(unquoted))
+
+
 def main(args):
+    if args[0] == "--quotes":
+        quotes(args[1], args[2:])
+        return
     if args[0] == "--list":
         try:
             print("\n".join(read_table(args[1])))

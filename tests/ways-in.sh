@@ -58,11 +58,45 @@ check "plain make builds the program and does not start it" ends with 0 "built, 
 check "make dist without dpkg-dev names it" ends with 2 "dpkg-shlibdeps not found: apt-get install dpkg-dev" \
       without dpkg-shlibdeps make dist
 check "the Debian package's preset without dpkg-dev names it" \
-      ends with 1 "dpkg-buildflags or dpkg-shlibdeps not found: apt-get install dpkg-dev" \
+      ends with 1 "dpkg-shlibdeps not found: apt-get install dpkg-dev" \
       without dpkg-shlibdeps cmake --preset dist-deb --fresh
 check "make dist without the ARM cross compiler names it before it builds" \
       ends with 2 "aarch64-linux-gnu-g++ not found: apt-get install g++-aarch64-linux-gnu" \
       without aarch64-linux-gnu-g++ bash -c 'make dist && exit 3; [ ! -e build/dist ] || exit 4; exit 2'
+
+# The configurations and the tools' packages are CMakePresets.json's alone:
+# a copy of the release preset as "mine", or two packages renamed.
+edit_presets() {
+    python3 -B -c '
+import json, sys
+with open("CMakePresets.json") as file:
+    presets = json.load(file)
+if sys.argv[1] == "add":
+    for kind in "configurePresets", "buildPresets", "testPresets":
+        copy = dict(next(p for p in presets[kind] if p["name"] == "release"), name="mine")
+        if kind != "configurePresets":
+            copy["configurePreset"] = "mine"
+        presets[kind].append(copy)
+else:
+    packages = presets["vendor"]["cassa"]["packages"]
+    packages["clang++"], packages["aarch64-linux-gnu-g++"] = "clang-renamed", "g++-aarch64-renamed"
+with open("CMakePresets.json", "w") as file:
+    json.dump(presets, file)' "$1"
+}
+edit_presets add
+check "a test preset added to CMakePresets.json alone has its make test-NAME" \
+      ends with 0 "make test-mine passed, the Makefile as it was" \
+      bash -c 'make test-mine >/dev/null && git diff --quiet Makefile && echo "make test-mine passed, the Makefile as it was"'
+git checkout -q CMakePresets.json && rm -rf build/mine
+edit_presets rename
+check "a package renamed in CMakePresets.json is what make asks for" \
+      ends with 2 "clang++ not found: apt-get install clang-renamed" without "clang++ clang++-*" make test-clang
+check "a package renamed in CMakePresets.json is what a toolchain file asks for" \
+      ends with 1 "aarch64-linux-gnu-g++ not found: apt-get install g++-aarch64-renamed" \
+      without aarch64-linux-gnu-g++ cmake --preset aarch64 --fresh
+check "a package renamed in CMakePresets.json is what CI installs" ends with 0 "clang-renamed" \
+      bash -c 'cmake -P cmake/presets.cmake packages | tr " " "\n"'
+git checkout -q CMakePresets.json
 
 # A release is its commit; a snapshot says that it is one.
 echo '// changed' >> src/main.cpp
