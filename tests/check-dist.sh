@@ -15,13 +15,6 @@ version=$(project_version)
 shipped() { sed -n '/^[^#]/p' tests/shipped.txt | sed "s/VERSION/$version/g"; }
 archives=$(shipped | awk '{print $1}' | uniq)
 entries() { shipped | awk -v archive="$1" '$1 == archive {print $2, $3, $4}'; }
-listing() {
-    case $1 in
-        *.tar.gz) tar -tvzf "$1" | awk '{print $1, $2, $NF}' ;;
-        *.deb) dpkg-deb -c "$1" | awk '{print $1, $2, $NF}' ;;
-        *.zip) unzip -Z "$1" | awk '/^[-d][-rwx][-rwx][-rwx]/ {print $1, "-", $NF}' ;;
-    esac
-}
 summed() { readable "$1" && awk '{print $2}' "$1"; }
 check "build/dist/ holds the archives of cassa $version and SHA256SUMS, nothing else" \
       listed_as "$archives"$'\nSHA256SUMS' ls build/dist
@@ -70,26 +63,13 @@ for manuals in "${pages[@]}"; do
         check "its footer names cassa $version" footer_names "$version" "$manuals" "$language"
     done
 done
-titles() { readable "$1" && sed -n 's/^\.S[hs] //p' "$1"; }
-translated_titles() {
-    local english italian
-    english=$(titles "$1") && italian=$(titles "$2") || return 1
-    [ "$(wc -l <<<"$english")" = "$(wc -l <<<"$italian")" ] || { echo "not as many titles"; return 1; }
-    paste -d '|' <(echo "$english") <(echo "$italian") | awk -F '|' '$1 == $2 && $1 != "NAME" {
-        print "left in English: " $1; untranslated = 1 } END { exit untranslated }'
-}
 check "the Italian manual's titles are Italian, NAME aside" \
       translated_titles "$linux/share/man/man1/cassa.1" "$linux/share/man/it/man1/cassa.1"
 
 # Notepad's: CR LF line ends, and UTF-8 with a byte-order mark for the accents.
-lines_of() { readable "$1" && tr -d '\r' < "$1" | sed $'1s/^\xef\xbb\xbf//'; }
-names_folder() {
-    local named
-    named=$(lines_of "$2" | grep -oE 'cassa-[0-9][^ \\/>"]*-windows-[[:alnum:]_]+' | sort -u) || { echo "names no folder"; return 1; }
-    [ "$named" = "$1" ] || { printf 'names %s, not only %s\n' "$named" "$1"; return 1; }
-}
 zip_folder() { unzip -Z1 "build/dist/$folder.zip" | sed 's,/.*,,' | sort -u; }
 check "the zip holds one folder, $folder" ends with 0 "$folder" zip_folder
+check "${windows#$root/}/LICENSE.txt has CR LF line ends" crlf "$windows/LICENSE.txt"
 for text in README.txt LEGGIMI.txt; do
     check "${windows#$root/}/$text has CR LF line ends" crlf "$windows/$text"
     check "${windows#$root/}/$text has no line over 79 characters" fits 79 lines_of "$windows/$text"
@@ -101,21 +81,18 @@ check "${windows#$root/}/LEGGIMI.txt is in Italian" ends with 0 "cassa per Windo
 # What the texts quote of the program is what it writes: the messages that
 # the tests hold the programs to, each found in each text, blanks folded.
 rendered() { readable "$1" && mandoc -Tutf8 "$1" | col -b; }
-quotes() {
-    local text message missing=0
-    text=$("$@" | tr -s '[:space:]' ' ') || return 1
-    while IFS= read -r message; do
-        [[ $text == *"$message"* ]] || { echo "does not quote: $message"; missing=1; }
-    done < <(python3 -B tests/check.py --messages | sed 's/[[:space:]][[:space:]]*/ /g')
-    return $missing
-}
-check "README.md quotes the program's messages as it writes them" quotes lines_of README.md
+check "README.md quotes the program's messages as it writes them" quotes all lines_of README.md
 for page in man1 it/man1; do
     check "${linux#$root/}/share/man/$page/cassa.1 quotes the program's messages as it writes them" \
-          quotes rendered "$linux/share/man/$page/cassa.1"
+          quotes all rendered "$linux/share/man/$page/cassa.1"
 done
+# The Windows texts' own opening, not only the manual that follows it.
+opening() { lines_of "$1" | sed '/^CASSA(1)/,$d'; }
 for text in README.txt LEGGIMI.txt; do
-    check "${windows#$root/}/$text quotes the program's messages as it writes them" quotes lines_of "$windows/$text"
+    check "${windows#$root/}/$text quotes the program's messages as it writes them" \
+          quotes all lines_of "$windows/$text"
+    check "${windows#$root/}/$text's opening quotes what a console of cassa's own shows" \
+          quotes console opening "$windows/$text"
 done
 
 newest_entry() { readable "$1" && zcat "$1" | dpkg-parsechangelog -l - -S Version; }

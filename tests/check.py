@@ -37,7 +37,8 @@ HOLD = b"Premere Invio per chiudere la finestra."
 # A run takes milliseconds; under Wine, now and then ten seconds or more
 # while it waits for its server. Past this the program is taken to hang.
 # CTest's own timeout is longer, so that this script is the one that reports.
-DEADLINE = 25
+# CASSA_DEADLINE sets another, for the tests of this script.
+DEADLINE = float(os.environ.get("CASSA_DEADLINE") or 25)
 
 
 def lines(texts, eol):

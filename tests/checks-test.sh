@@ -8,6 +8,16 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source tests/checks.sh
 
+# check and summary themselves, tried without going through them: a check
+# that always passed, or a summary that always succeeded, would hide every
+# failure below and in check-dist.
+out=$(check "this" false; summary "that") && { printf 'FAIL: summary passed after a failed check:\n%s\n' "$out"; exit 1; }
+[[ $out == *"FAIL: this"* && $out == *"that: 0 passed, 1 failed"* ]] ||
+    { printf 'FAIL: a failed check should show FAIL and count, got:\n%s\n' "$out"; exit 1; }
+out=$(check "this" true; summary "that") || { printf 'FAIL: summary failed after a passed check:\n%s\n' "$out"; exit 1; }
+[[ $out == *"ok: this"* && $out == *"that: 1 passed, 0 failed"* ]] ||
+    { printf 'FAIL: a passed check should show ok and count, got:\n%s\n' "$out"; exit 1; }
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 missing=$work/missing
@@ -21,7 +31,8 @@ printf '\xef\xbb\xbfperch\xe9\r\n' > "$work/latin1"
 rejects() { local what=$1; shift; check "rejects $what" bash -c '! "$@"' - "$@"; }
 accepts() { local what=$1; shift; check "accepts $what" "$@"; }
 # Helpers run in the bash -c above, so they are passed along.
-export -f ends readable crlf marked_utf8 width fits loader static dynamic listed_as
+export -f ends readable crlf marked_utf8 width fits loader static dynamic listed_as quotes lines_of titles \
+          translated_titles names_folder listing
 
 rejects "a line that only holds the text" \
         ends with 0 "apt-get install cmake" echo "cmake not found: apt-get install cmake-data"
@@ -43,19 +54,58 @@ rejects "a missing file as fitting" fits 79 cat "$missing"
 rejects "a line one character too wide" fits 5 echo "perché"
 accepts "accented letters as one character each" fits 6 echo "perché"
 
+cc -static -o "$work/static" bench/empty.c
 rejects "a missing program as static" static "$missing"
 rejects "a missing program as dynamic" dynamic "$missing"
 rejects "a text file as static" static "$work/crlf"
 rejects "a dynamic program as static" static "$(command -v bash)"
+rejects "a static program as dynamic" dynamic "$work/static"
 accepts "a dynamic program as dynamic" dynamic "$(command -v bash)"
+accepts "a static program as static" static "$work/static"
 
 rejects "a list with a line missing" listed_as $'a\nb' echo a
 rejects "a list with a line besides" listed_as a printf 'a\nb\n'
+rejects "a list with a line twice" listed_as a printf 'a\na\n'
+rejects "a list without the line it has twice" listed_as $'a\na' echo a
 rejects "the right list from a command that failed" listed_as a bash -c 'echo a; exit 1'
 accepts "the same lines in another order" listed_as $'a\nb' printf 'b\na\n'
 
-# check and summary themselves: a failed command counts, and fails the whole.
-rejects "a summary after a failed check" bash -c 'source tests/checks.sh; check x false; summary x'
-accepts "a summary after passed checks" bash -c 'source tests/checks.sh; check x true; summary x'
+# check-dist's own: the texts' quotes, the manuals' titles, the archives'
+# listings and the folder that the Windows texts name.
+python3 -B tests/check.py --messages > "$work/messages"
+sed 's/Premere Invio/Premi Invio/' "$work/messages" > "$work/changed"
+rejects "a text with a message changed" quotes all cat "$work/changed"
+rejects "a missing text as quoting" quotes all cat "$missing"
+accepts "a text that quotes every message" quotes all cat "$work/messages"
+
+printf '.Sh NAME\n.Sh SYNOPSIS\n.Ss The free unit\n' > "$work/english"
+printf '.Sh NAME\n.Sh SINTASSI\n.Ss Il pezzo in omaggio\n' > "$work/italian"
+printf '.Sh NAME\n.Sh SINTASSI\n.Ss The free unit\n' > "$work/half"
+printf '.Sh NAME\n.Sh SINTASSI\n' > "$work/short"
+rejects "a subsection title left in English" translated_titles "$work/english" "$work/half"
+rejects "a title missing" translated_titles "$work/english" "$work/short"
+rejects "a missing page's titles" translated_titles "$work/english" "$missing"
+accepts "the titles translated, NAME aside" translated_titles "$work/english" "$work/italian"
+
+mkdir -p "$work/tree/cassa"
+: > "$work/tree/cassa/private" && chmod 0600 "$work/tree/cassa/private"
+tar -czf "$work/private.tar.gz" --owner=root --group=root -C "$work/tree" cassa
+(cd "$work/tree" && zip -q -X "$work/private.zip" cassa/private)
+rejects "a file of mode 0600 as 0644 in a tarball" \
+        listed_as $'drwxr-xr-x root/root cassa/\n-rw-r--r-- root/root cassa/private' listing "$work/private.tar.gz"
+rejects "a file of mode 0600 as 0644 in a zip" listed_as '-rw-r--r-- - cassa/private' listing "$work/private.zip"
+rejects "a file that is not an archive" listing "$work/crlf"
+accepts "a tarball's modes and owners" \
+        listed_as "$(find "$work/tree/cassa" -maxdepth 0 -printf '%M root/root cassa/')"$'\n-rw------- root/root cassa/private' \
+        listing "$work/private.tar.gz"
+
+folder=cassa-1.2.0-windows-i686
+printf 'in %s\\%s, from %s.zip.\r\n' "$folder" "$folder" "$folder" > "$work/names-zip"
+printf 'in %s, then cassa-1.2.0-win32.\r\n' "$folder" > "$work/names-other"
+printf 'in cassa-1.2.0~snapshot-windows-i686.\r\n' > "$work/names-snapshot"
+rejects "another name beside the folder's" names_folder "$folder" "$work/names-other"
+rejects "a snapshot's folder for the release's" names_folder "$folder" "$work/names-snapshot"
+rejects "a text that names no folder" names_folder "$folder" "$work/crlf"
+accepts "the folder and its zip" names_folder "$folder" "$work/names-zip"
 
 summary "checks-test"

@@ -17,6 +17,18 @@
 #                            FILE is an ELF program that needs no loader, or one
 #   listed_as LINES COMMAND...
 #                            COMMAND succeeds and writes exactly LINES, in any order
+#   quotes all|console COMMAND...
+#                            what COMMAND writes quotes the program's messages,
+#                            or those of a console of its own (check.py --quotes)
+#   translated_titles ENGLISH ITALIAN
+#                            the Italian manual's section titles are not the
+#                            English ones, NAME aside, and as many
+#   names_folder FOLDER FILE FILE names the zip's FOLDER (or FOLDER.zip) and no
+#                            other cassa-VERSION... name
+# Helpers for those:
+#   lines_of FILE            FILE's lines without CR and byte-order mark
+#   listing ARCHIVE          mode, owner and path of each entry of a .tar.gz,
+#                            .deb or .zip (a zip keeps no owner: -)
 passed=0 failed=0
 
 check() {
@@ -110,4 +122,41 @@ listed_as() {
     got=$("$@") || { echo "failed: $*"; return 1; }
     differ=$(diff <(sort <<<"$expected") <(sort <<<"$got") | sed -n 's/^</missing:/p; s/^>/extra:  /p')
     [ -z "$differ" ] || { printf '%s\n' "$differ"; return 1; }
+}
+
+quotes() {
+    local which=$1 text
+    shift
+    text=$("$@") || { echo "failed: $*"; return 1; }
+    python3 -B tests/check.py --quotes "$which" /dev/stdin <<<"$text"
+}
+
+lines_of() { readable "$1" && tr -d '\r' < "$1" | sed $'1s/^\xef\xbb\xbf//'; }
+
+titles() { readable "$1" && sed -n 's/^\.S[hs] //p' "$1"; }
+
+translated_titles() {
+    local english italian
+    english=$(titles "$1") && italian=$(titles "$2") || return 1
+    [ "$(wc -l <<<"$english")" = "$(wc -l <<<"$italian")" ] || { echo "not as many titles"; return 1; }
+    paste -d '|' <(echo "$english") <(echo "$italian") | awk -F '|' '$1 == $2 && $1 != "NAME" {
+        print "left in English: " $1; untranslated = 1 } END { exit untranslated }'
+}
+
+names_folder() {
+    local named
+    named=$(lines_of "$2" | grep -oE 'cassa-[0-9][[:alnum:]._~+-]*[[:alnum:]]' | sort -u)
+    [ -n "$named" ] || { echo "names no folder"; return 1; }
+    named=$(grep -vxF -e "$1" -e "$1.zip" <<<"$named")
+    [ -z "$named" ] || { printf 'names %s, not only %s\n' "$named" "$1"; return 1; }
+}
+
+listing() {
+    readable "$1" || return 1
+    case $1 in
+        *.tar.gz) tar -tvzf "$1" | awk '{print $1, $2, $NF}' ;;
+        *.deb) dpkg-deb -c "$1" | awk '{print $1, $2, $NF}' ;;
+        *.zip) unzip -Z "$1" | awk '/^[-d][-rwx][-rwx][-rwx]/ {print $1, "-", $NF}' ;;
+        *) echo "$1: not an archive that make dist makes"; return 1 ;;
+    esac
 }

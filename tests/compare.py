@@ -150,8 +150,9 @@ def inputs(seed, count):
 # now and then for a minute or more. A run that stalls is run again, alone,
 # with longer to finish: a stall is the machine's, not a difference in bytes,
 # unless the input stalls every time.
-DEADLINE = 60
-ALONE_DEADLINE = 300
+# CASSA_DEADLINE and CASSA_ALONE_DEADLINE set others, for the tests of this script.
+DEADLINE = float(os.environ.get("CASSA_DEADLINE") or 60)
+ALONE_DEADLINE = float(os.environ.get("CASSA_ALONE_DEADLINE") or 300)
 ALONE_TRIES = 2
 
 
@@ -172,8 +173,8 @@ def rerun_stalled(program, typed, results):
             results[i] = outcome(program, typed[i], ALONE_DEADLINE)
             if results[i] is not None:
                 break
-        ending = "ended" if results[i] is not None else f"stalled {ALONE_TRIES} times more, {ALONE_DEADLINE} s each"
-        print(f"stalled past {DEADLINE} s beside the others, so run again alone:"
+        ending = "ended" if results[i] is not None else f"stalled {ALONE_TRIES} times more, {ALONE_DEADLINE:g} s each"
+        print(f"stalled past {DEADLINE:g} s beside the others, so run again alone:"
               f" {' '.join(program)} on {typed[i]!r}: {ending}")
     return [i for i in stalled if results[i] is None]
 

@@ -101,11 +101,28 @@ git checkout -q CMakePresets.json
 # A release is its commit; a snapshot says that it is one.
 echo '// changed' >> src/main.cpp
 : > tests/new.txt
+: > src/new.cpp
 check "make dist refuses a changed file" ends with 2 "M src/main.cpp" make dist
-check "make dist refuses a file that git does not know among the sources" ends with 2 "?? tests/new.txt" make dist
-version=$(project_version)
-check "make dist SNAPSHOT=1 makes a snapshot, named so" ends with 0 "cassa_${version}~snapshot_amd64.deb" \
-      bash -c 'make dist SNAPSHOT=1 >/dev/null && ls build/dist'
-git checkout -q src/main.cpp && rm tests/new.txt
+check "make dist refuses a file that git does not know among the tests" ends with 2 "?? tests/new.txt" make dist
+check "make dist refuses a file that git does not know among the sources" ends with 2 "?? src/new.cpp" make dist
+check "make dist without fakeroot names it" ends with 2 "fakeroot not found: apt-get install fakeroot" \
+      without fakeroot make dist SNAPSHOT=1
+snapshot=$(project_version)~snapshot
+# Every archive's name, the folder in it, the package's version and the
+# version that cassa.exe shows.
+snapshot_marks() {
+    make dist SNAPSHOT=1 >/dev/null || return 1
+    ls build/dist
+    for archive in build/dist/*.tar.gz; do tar -tzf "$archive" | sed 's,/.*,,' | sort -u; done
+    unzip -Z1 build/dist/*.zip | sed 's,/.*,,' | sort -u
+    dpkg-deb -f build/dist/*.deb Version
+    unzip -p build/dist/*.zip '*/cassa.exe' | strings -el | grep -x "$snapshot"
+}
+check "make dist SNAPSHOT=1 marks a snapshot in every name and version" listed_as \
+      "$(printf '%s\n' "cassa-$snapshot-linux-aarch64.tar.gz" "cassa-$snapshot-linux-x86_64.tar.gz" \
+               "cassa-$snapshot-windows-i686.zip" "cassa_${snapshot}_amd64.deb" SHA256SUMS \
+               "cassa-$snapshot-linux-aarch64" "cassa-$snapshot-linux-x86_64" "cassa-$snapshot-windows-i686" \
+               "$snapshot" "$snapshot")" snapshot_marks
+git checkout -q src/main.cpp && rm tests/new.txt src/new.cpp
 
 summary "ways-in"

@@ -1,0 +1,63 @@
+# SPDX-License-Identifier: MIT
+"""A stand-in for cassa that is wrong in one way, for the tests of the test
+scripts: it runs the real program and changes what it does.
+
+  stand-in.py FAULT STATE -- PROGRAM...
+
+FAULT is one of
+  amount       the amount written with one digit more
+  prompt       the prompt without its blank
+  stderr       a line more on standard error
+  status       exit status 3 instead of the program's
+  hang         never ends
+  byte         one byte of standard output changed, on every input
+  stall-once   the first run of all stalls for 4 s, then does as the program
+  stall-then-differ
+               the first run of all stalls for good, and its input, run
+               again, gives other bytes
+  none         nothing: the program as it is
+STATE is a folder that the runs share, to know which run is the first.
+"""
+import os
+import subprocess
+import sys
+import time
+
+
+def first_run(state, typed):
+    """Whether this is the first run of all; the first one leaves its input."""
+    try:
+        with open(os.path.join(state, "first"), "xb") as mark:
+            mark.write(typed)
+        return True
+    except FileExistsError:
+        return False
+
+
+def main(fault, state, program):
+    typed = sys.stdin.buffer.read()
+    if fault == "hang" or (fault == "stall-then-differ" and first_run(state, typed)):
+        time.sleep(600)
+    if fault == "stall-once" and first_run(state, typed):
+        time.sleep(4)
+    done = subprocess.run(program, input=typed, capture_output=True)
+    stdout, stderr, status = done.stdout, done.stderr, done.returncode
+    if fault == "amount":
+        stdout = stdout.replace(b"= ", b"= 1", 1)
+    elif fault == "prompt":
+        stdout = stdout.replace(b"': ", b"':", 1)
+    elif fault == "stderr":
+        stderr += b"cassa: one line more\n"
+    elif fault == "status":
+        status = 3
+    elif fault == "byte" or (fault == "stall-then-differ" and
+                             open(os.path.join(state, "first"), "rb").read() == typed):
+        stdout = stdout.replace(b"Importo", b"importo", 1)
+    sys.stdout.buffer.write(stdout)
+    sys.stderr.buffer.write(stderr)
+    sys.exit(status)
+
+
+if __name__ == "__main__":
+    split = sys.argv.index("--")
+    main(sys.argv[1], sys.argv[2], sys.argv[split + 1:])
