@@ -133,7 +133,7 @@ dist:
 # What ships is what was tested: tests/check-dist.sh says what it checks
 # (strip, run again there, stamps cassa.exe with the commit's time).
 check-dist:
-	$(call need,tests check-dist release aarch64 win32)
+	$(call need,tests check-dist $(call presets,shipped-tests))
 	tests/check-dist.sh $(JOBS)
 
 check-ways-in:

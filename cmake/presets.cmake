@@ -7,6 +7,8 @@
 #   cmake -P cmake/presets.cmake tested      the test presets, one a line
 #   cmake -P cmake/presets.cmake compared    those compared with the release program
 #   cmake -P cmake/presets.cmake packaged    the package presets, make dist's
+#   cmake -P cmake/presets.cmake shipped-tests
+#       the test presets whose tests check-dist runs on the packages' programs
 #   cmake -P cmake/presets.cmake missing WHAT...
 #       a line for each tool that WHAT (presets, or the needs named in the
 #       file: tests, check-dist, bench, ...) need and that is not there
@@ -198,6 +200,15 @@ elseif(command STREQUAL "compared")
 elseif(command STREQUAL "packaged")
     cassa_presets(packaged packagePresets)
     say(${packaged})
+elseif(command STREQUAL "shipped-tests")
+    cassa_presets(packaged packagePresets)
+    set(tests "")
+    foreach(preset IN LISTS packaged)
+        cassa_preset_get(test ${preset} vendor cassa "tested by")
+        list(APPEND tests ${test})
+    endforeach()
+    list(REMOVE_DUPLICATES tests)
+    say(${tests})
 elseif(command STREQUAL "missing")
     set(tools "")
     foreach(what IN LISTS words)
@@ -242,5 +253,5 @@ elseif(command STREQUAL "targets")
         say("${preset}${blank}${shown}" "              needs: cmake ${packages}")
     endforeach()
 else()
-    message(FATAL_ERROR "usage: cmake -P cmake/presets.cmake tested|compared|packaged|packages|targets|missing WHAT...")
+    message(FATAL_ERROR "usage: cmake -P cmake/presets.cmake tested|compared|packaged|shipped-tests|packages|targets|missing WHAT...")
 endif()

@@ -116,7 +116,7 @@ snapshot_marks() {
     for archive in build/dist/*.tar.gz; do tar -tzf "$archive" | sed 's,/.*,,' | sort -u; done
     unzip -Z1 build/dist/*.zip | sed 's,/.*,,' | sort -u
     dpkg-deb -f build/dist/*.deb Version
-    unzip -p build/dist/*.zip '*/cassa.exe' | strings -el | grep -x "$snapshot"
+    unzip -p build/dist/*.zip '*/cassa.exe' | strings -el | grep -x "$snapshot" || true
 }
 check "make dist SNAPSHOT=1 marks a snapshot in every name and version" listed_as \
       "$(printf '%s\n' "cassa-$snapshot-linux-aarch64.tar.gz" "cassa-$snapshot-linux-x86_64.tar.gz" \
