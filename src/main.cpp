@@ -3,6 +3,8 @@
 #include <iostream>
 #include <limits>
 
+#include "comando.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -53,11 +55,20 @@ static void attendi_invio()
 }
 #endif
 
-int main()
+#ifdef _WIN32
+// The wide entry point: a file name in any script reaches cassa as it is,
+// where the narrow one would turn letters outside the code page into ?.
+int wmain(int argc, wchar_t* argv[])
+#else
+int main(int argc, char* argv[])
+#endif
 {
     // No C stdio is used, so iostreams may buffer on their own; cin stays
     // tied to cout, which flushes the prompt before the read waits.
     std::ios_base::sync_with_stdio(false);
+    if (const auto fine = comando::esegui(argc, argv)) {
+        return *fine;
+    }
 
     float prezzo = 0;
     int qta = 0;

@@ -17,7 +17,11 @@ HOW is what follows:
            ends by itself with status 0, and the screen shows nothing more;
   file     KEYS are standard input, from a file, and the screen the output:
            the prompt and the result line stand on one line, and the program
-           ends by itself.
+           ends by itself;
+  dropped  KEYS are in a file named on the command line, as when the file is
+           dropped onto cassa.exe in File Explorer: its own console shows the
+           prompt and the result line on one line, then the line that asks
+           for Enter, and holds as after a double-click.
 Needs pyte (Debian: python3-pyte).
 """
 import fcntl
@@ -98,9 +102,36 @@ def set_size():
     fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
 
 
+def held(pid, fd, raw, expected):
+    """The line that asks for Enter shows, the program is still running
+    seconds later, and Enter then ends it with status 0."""
+    raw = read_screen(fd, raw, lambda s: text(render(s))[-1:] == expected[-1:])
+    raw = read_screen(fd, raw, lambda s: False, seconds=STILL_RUNNING_AFTER)
+    if os.waitpid(pid, os.WNOHANG)[0]:
+        sys.exit(f"the program ended without waiting for Enter; the screen shows {text(render(raw))!r}")
+    check_screen(raw, expected, 0, f", still running after {STILL_RUNNING_AFTER} s")
+    return raw
+
+
+def dropped(keys, amount, program):
+    """A file named on the command line of a console of the program's own."""
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "acquisto.txt"), "wb") as typed:
+            typed.write(keys + b"\n")
+        pid, fd = spawn([*program, "acquisto.txt"], lambda: (set_size(), os.chdir(folder)))
+        held(pid, fd, b"", [(PROMPT + RESULT + amount).decode(), *error_lines(amount), HOLD.decode()])
+        os.write(fd, b"\r")
+        status = end(pid)
+    if status != 0:
+        sys.exit(f"Enter should end the program with status 0; it ended: {ending(status)}")
+
+
 def main(how, keys, amount, program):
     if how == "file":
         from_file(keys, amount, program)
+        return
+    if how == "dropped":
+        dropped(keys, amount, program)
         return
     expected = [(PROMPT + keys).decode(), (RESULT + amount).decode(), *error_lines(amount)]
 
@@ -119,11 +150,7 @@ def main(how, keys, amount, program):
         return
 
     expected.append(HOLD.decode())
-    raw = read_screen(fd, raw, lambda s: text(render(s))[-1:] == expected[-1:])
-    raw = read_screen(fd, raw, lambda s: False, seconds=STILL_RUNNING_AFTER)
-    if os.waitpid(pid, os.WNOHANG)[0]:
-        sys.exit(f"the program ended without waiting for Enter; the screen shows {text(render(raw))!r}")
-    check_screen(raw, expected, 0, f", still running after {STILL_RUNNING_AFTER} s")
+    held(pid, fd, raw, expected)
     os.write(fd, b"\x03" if how == "interrupt" else b"\r")
     status = end(pid)
     if how == "interrupt" and status is None:

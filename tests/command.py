@@ -1,0 +1,166 @@
+# SPDX-License-Identifier: MIT
+"""The command line, tried on the program as a process, in a folder of its own.
+
+  command.py WHAT EOL -- PROGRAM...
+
+WHAT is one of
+  table CASES   every case of the table, its input in a file named on the
+                command line: what the program writes and its exit status
+                must be those of the same file as standard input, and the
+                table's (standard input then holds other numbers)
+  help          --help, -h and /?: the same usage, lines of 79 columns at
+                most, status 0, nothing else
+  version V     --version: "cassa V", then the licence in a line, status 0
+  dash          - reads standard input
+  dashdash      -- ends the options: -- -x reads the file -x
+  missing, folder, unreadable
+                a file that cannot be read: nothing on standard output, one
+                line on standard error that names the file and says why, status 1
+  unwritable    --help and --version to a full device: status 1
+  long          a name too long to open: named, status 1
+  unknown, operands
+                an unknown option, two files: nothing on standard output, one
+                line on standard error that names the argument and says to try
+                cassa --help, status 2
+  wide          a file whose name has a letter outside Windows' code pages
+"""
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+
+from check import DEADLINE, PROMPT, READ_ERROR, RESULT, cannot_start, fail, lines, read_table
+
+OTHER_NUMBERS = b"1 1\n"
+
+
+def run(program, arguments, folder, typed=OTHER_NUMBERS, **how):
+    try:
+        how.setdefault("stdout", subprocess.PIPE)
+        done = subprocess.run([*program, *arguments], input=typed, stderr=subprocess.PIPE, cwd=folder,
+                              timeout=DEADLINE, **how)
+    except subprocess.TimeoutExpired as late:
+        fail(f"with arguments {arguments} the program did not end", late.stdout, late.stderr, None)
+    except OSError as error:
+        cannot_start(program, error)
+    return done.stdout, done.stderr, done.returncode
+
+
+def dialogue(amount, eol):
+    return (PROMPT + RESULT + amount + eol, lines(READ_ERROR, eol) if amount == b"nan" else b"", 0)
+
+
+def table(path, eol, program, folder):
+    """Each case from a file named on the command line and from the same file as standard input."""
+    def one(case):
+        number, (name, (typed, amount)) = case
+        own = os.path.join(folder, str(number))
+        os.mkdir(own)
+        with open(os.path.join(own, "acquisto"), "wb") as file:
+            file.write(typed)
+        with open(os.path.join(own, "acquisto"), "rb") as file:
+            redirected = run(program, [], own, typed=None, stdin=file)
+        return name, run(program, ["acquisto"], own), redirected, dialogue(amount, eol)
+
+    cases = list(enumerate(read_table(path).items()))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2 * (os.cpu_count() or 1)) as pool:
+        results = list(pool.map(one, cases))
+    for name, named, redirected, expected in results:
+        if named != redirected or named != expected:
+            fail(f"{name}: cassa acquisto wrote or ended otherwise than cassa < acquisto, or than the table"
+                 f"\n  cassa < acquisto wrote {redirected!r}", *named, expected=expected)
+    print(f"{len(results)} cases: cassa FILE gave the bytes and status of cassa < FILE")
+
+
+def refused(arguments, status, names, eol, program, folder, **how):
+    """Nothing on standard output, one line on standard error that holds names, the status."""
+    got = run(program, arguments, folder, **how)
+    stdout, stderr, code = got
+    line = stderr[:-len(eol)] if stderr.endswith(eol) else None
+    if stdout or code != status or line is None or eol in line or not all(name in line for name in names):
+        fail(f"with arguments {arguments}, standard output should be empty, standard error one line"
+             f" with {names}, and the status {status}", *got)
+
+
+def main(args):
+    split = args.index("--")
+    what, eol, program = args[0], {"lf": b"\n", "crlf": b"\r\n"}[args[split - 1]], args[split + 1:]
+    with tempfile.TemporaryDirectory(prefix="cassa-command-") as folder:
+        os.chmod(folder, 0o755)
+        if what == "table":
+            table(args[1], eol, program, folder)
+        elif what == "help":
+            shown = [run(program, [option], folder) for option in ("--help", "-h", "/?")]
+            stdout, stderr, status = shown[0]
+            wide = [line for line in stdout.split(eol) if len(line.decode("ascii", "replace")) > 79]
+            if any(other != shown[0] for other in shown) or stderr or status != 0 or PROMPT in stdout \
+                    or not stdout.startswith(b"Uso: cassa [FILE]" + eol) or wide:
+                fail(f"--help, -h and /? should all write the usage, no line over 79 columns ({wide}),"
+                     f" and end with status 0; -h and /? gave {shown[1:]}", *shown[0])
+        elif what == "version":
+            got = run(program, ["--version"], folder)
+            version_lines = got[0].split(eol)
+            if len(version_lines) != 3 or version_lines[0] != b"cassa " + args[1].encode() \
+                    or not version_lines[1].startswith(b"Licenza MIT") or got[1:] != (b"", 0):
+                fail(f"--version should write 'cassa {args[1]}' and the licence, each in a line, and"
+                     " end with status 0", *got)
+        elif what == "dash":
+            got = run(program, ["-"], folder, typed=b"4.5 3\n")
+            if got != dialogue(b"9", eol):
+                fail("cassa - should read standard input", *got, expected=dialogue(b"9", eol))
+        elif what == "dashdash":
+            with open(os.path.join(folder, "-x"), "wb") as file:
+                file.write(b"4.5 3\n")
+            got = run(program, ["--", "-x"], folder)
+            if got != dialogue(b"9", eol):
+                fail("cassa -- -x should read the file -x", *got, expected=dialogue(b"9", eol))
+        elif what == "missing":
+            refused(["nessuno.txt"], 1, [b"nessuno.txt", b"non esiste"], eol, program, folder)
+        elif what == "folder":
+            os.mkdir(os.path.join(folder, "cartella"))
+            refused(["cartella"], 1, [b"cartella:", b"una cartella"], eol, program, folder)
+        elif what == "unreadable":
+            path = os.path.join(folder, "segreto.txt")
+            with open(path, "wb") as file:
+                file.write(b"4.5 3\n")
+            os.chmod(path, 0)
+            # root reads any file, so the program runs as nobody there.
+            # root reads any file, so the program runs as nobody there; a
+            # coverage build's counts, which nobody may not write, go elsewhere.
+            nobody = {}
+            if os.geteuid() == 0:
+                counts = os.path.join(folder, "counts")
+                os.mkdir(counts, 0o777)
+                os.chmod(counts, 0o777)
+                nobody = {"user": 65534, "group": 65534, "extra_groups": [],
+                          "env": {**os.environ, "GCOV_PREFIX": counts}}
+            refused(["segreto.txt"], 1, [b"segreto.txt", b"permesso negato"], eol, program, folder, **nobody)
+        elif what == "unwritable":
+            with open("/dev/full", "wb") as full:
+                for option in ("--help", "--version"):
+                    got = run(program, [option], folder, stdout=full)
+                    if got[2] != 1:
+                        fail(f"{option} to a full device should end with status 1", None, got[1], got[2])
+        elif what == "long":
+            refused(["x" * 300], 1, [b"x" * 300, b"non si puo' aprire"], eol, program, folder)
+        elif what == "unknown":
+            refused(["-x"], 2, [b"-x", b"cassa --help"], eol, program, folder)
+        elif what == "operands":
+            for name in ("primo", "secondo"):
+                with open(os.path.join(folder, name), "wb") as file:
+                    file.write(b"4.5 3\n")
+            refused(["primo", "secondo"], 2, [b"secondo", b"cassa --help"], eol, program, folder)
+        elif what == "wide":
+            with open(os.path.join(folder, "acquisto-\u03a9\u0107.txt"), "wb") as file:
+                file.write(b"4.5 3\n")
+            got = run(program, ["acquisto-\u03a9\u0107.txt"], folder)
+            if got != dialogue(b"9", eol):
+                fail("a file named with an Omega and a Polish c-acute should be read", *got,
+                     expected=dialogue(b"9", eol))
+        else:
+            sys.exit(f"command.py: no check called {what}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
