@@ -52,7 +52,7 @@ bool uguale(const Char* argomento, const char* testo)
 }
 
 // The argument as the console shows it.
-inline std::string come_testo(const char* argomento)
+inline const char* come_testo(const char* argomento)
 {
     return argomento;
 }
@@ -123,7 +123,8 @@ std::optional<int> leggi_da(const Char* nome)
     return std::nullopt;
 }
 
-inline int sbagliato(const char* cosa, const std::string& argomento)
+template <typename Testo>
+int sbagliato(const char* cosa, const Testo& argomento)
 {
     std::cerr << "cassa: " << cosa << ": " << argomento << " (provare: cassa --help)\n";
     return 2;

@@ -124,7 +124,7 @@ check "${linux#$root/}/bin/cassa has a stack canary" canary build/dist-linux/cas
 check "${aarch64#$root/}/bin/cassa has a stack canary" \
       canary build/dist-aarch64/cassa "$aarch64/bin/cassa" aarch64-linux-gnu- main
 check "${windows#$root/}/cassa.exe has a stack canary" \
-      canary build/dist-win32/cassa.exe "$windows/cassa.exe" i686-w64-mingw32- _main
+      canary build/dist-win32/cassa.exe "$windows/cassa.exe" i686-w64-mingw32- _wmain
 # Linked statically, libstdc++ and the canary's library included: nothing
 # that a Windows machine does not have.
 imports() {
