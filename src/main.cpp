@@ -3,57 +3,14 @@
 #include <iostream>
 #include <limits>
 
+#include "codifica.h"
 #include "comando.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "finestra.h"
 
 // Amounts are defined as single-precision products. x87 arithmetic keeps
 // excess precision and would change some of them, so refuse such a build
 // (on 32-bit x86, compile with SSE2 maths).
 static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must be done in float: build with SSE2 maths");
-
-// A file saved as "UTF-8 with BOM" (as Notepad does) starts with EF BB BF.
-// Input that starts with EF but not with the whole mark could not be read
-// before, and still fails.
-static void salta_bom(std::istream& in)
-{
-    if (in.peek() != 0xEF) {
-        return;
-    }
-    in.ignore();
-    if (in.get() != 0xBB || in.get() != 0xBF) {
-        in.setstate(std::ios_base::failbit);
-    }
-}
-
-#ifdef _WIN32
-// Started from File Explorer, cassa has a console window of its own, which
-// closes as soon as it ends, amount and all. Only then does it wait for
-// Enter; from a Command Prompt, a script or with redirection, the console
-// is shared or not there at all, and nothing changes.
-static void attendi_invio()
-{
-    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    DWORD processi[2];
-    if (GetConsoleMode(in, &mode) == 0 || GetConsoleMode(out, &mode) == 0 ||
-        GetConsoleProcessList(processi, 2) != 1) {
-        return;
-    }
-    const char riga[] = "Premere Invio per chiudere la finestra.";
-    DWORD fatto = 0;
-    WriteConsoleA(out, riga, sizeof riga - 1, &fatto, nullptr);
-    // Keys typed ahead, the rest of the quantity's line among them, do not count.
-    FlushConsoleInputBuffer(in);
-    char letto[64];
-    while (ReadConsoleA(in, letto, sizeof letto, &fatto, nullptr) != 0 && fatto > 0 &&
-           letto[fatto - 1] != '\n') {
-    }
-}
-#endif
 
 #ifdef _WIN32
 // The wide entry point: a file name in any script reaches cassa as it is,
@@ -74,7 +31,7 @@ int main(int argc, char* argv[])
     int qta = 0;
 
     std::cout << "Prezzo e quantita': ";
-    salta_bom(std::cin);
+    codifica::leggi_marca(std::cin);
     std::cin >> prezzo >> qta;
 
     const int qtatot = qta > 2 ? qta - 1 : qta;
@@ -100,8 +57,6 @@ int main(int argc, char* argv[])
         std::cerr << "cassa: impossibile scrivere l'importo da pagare\n";
         stato = 1;
     }
-#ifdef _WIN32
-    attendi_invio();
-#endif
+    finestra::attendi_invio();
     return stato;
 }

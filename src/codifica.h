@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// The encodings that Windows' own programs write a file of numbers in: UTF-8
+// with a byte-order mark (Notepad's "UTF-8 with BOM"), and UTF-16 with one
+// (Notepad's "UTF-16 LE", once called "Unicode", and Windows PowerShell
+// 5.1's echo 10 6 > acquisto.txt). Whatever follows a mark reads as the same
+// text in UTF-8 would; input without one is read as it is.
+#pragma once
+
+#include <iostream>
+#include <optional>
+#include <streambuf>
+
+namespace codifica {
+
+// UTF-16 turned into UTF-8, one character at a time. Half a surrogate pair
+// becomes the replacement character, which no number holds, as a stray byte
+// in any other input; an odd last byte ends the input, which no number can
+// tell apart from such a character either.
+class Utf16 : public std::streambuf {
+public:
+    Utf16(std::streambuf* sorgente, bool big_endian) : sorgente_(sorgente), big_endian_(big_endian) {}
+
+protected:
+    int_type underflow() override
+    {
+        const int unita = leggi_unita();
+        if (unita < 0) {
+            return traits_type::eof();
+        }
+        char* fine = scrivi(unita);
+        setg(testo_, testo_, fine);
+        return traits_type::to_int_type(testo_[0]);
+    }
+
+private:
+    static constexpr int sostituto = 0xFFFD;
+
+    // The next code point, or -1 at the end.
+    int leggi_unita()
+    {
+        const int unita = due_byte();
+        if ((unita & 0xF800) != 0xD800) {
+            return unita;
+        }
+        const int seconda = unita < 0xDC00 ? due_byte() : -1;
+        if ((seconda & 0xFC00) != 0xDC00) {
+            // Half a pair. The unit in the other half's place is dropped:
+            // nothing reads past the replacement, which ends any number.
+            return sostituto;
+        }
+        return 0x10000 + ((unita - 0xD800) << 10) + (seconda - 0xDC00);
+    }
+
+    // One code unit, or -1 at the end.
+    int due_byte()
+    {
+        const int primo = sorgente_->sbumpc();
+        const int secondo = sorgente_->sbumpc();
+        if (secondo == traits_type::eof()) {
+            return -1;
+        }
+        return big_endian_ ? (primo << 8) | secondo : (secondo << 8) | primo;
+    }
+
+    char* scrivi(int punto)
+    {
+        auto byte = [](int valore) { return static_cast<char>(static_cast<unsigned char>(valore)); };
+        char* dove = testo_;
+        if (punto < 0x80) {
+            *dove++ = byte(punto);
+        } else if (punto < 0x800) {
+            *dove++ = byte(0xC0 | (punto >> 6));
+            *dove++ = byte(0x80 | (punto & 0x3F));
+        } else if (punto < 0x10000) {
+            *dove++ = byte(0xE0 | (punto >> 12));
+            *dove++ = byte(0x80 | ((punto >> 6) & 0x3F));
+            *dove++ = byte(0x80 | (punto & 0x3F));
+        } else {
+            *dove++ = byte(0xF0 | (punto >> 18));
+            *dove++ = byte(0x80 | ((punto >> 12) & 0x3F));
+            *dove++ = byte(0x80 | ((punto >> 6) & 0x3F));
+            *dove++ = byte(0x80 | (punto & 0x3F));
+        }
+        return dove;
+    }
+
+    std::streambuf* sorgente_;
+    bool big_endian_;
+    char testo_[4] = {};
+};
+
+// Made only for input that is UTF-16.
+inline std::optional<Utf16> utf16;
+
+// Reads the byte-order mark at the very start of in, if there is one, and
+// has in read the rest as UTF-8. A mark begun and not ended could not be read
+// before, and still fails.
+inline void leggi_marca(std::istream& in)
+{
+    const int primo = in.peek();
+    if (primo != 0xEF && primo != 0xFF && primo != 0xFE) {
+        return;
+    }
+    in.ignore();
+    if (primo == 0xEF) {
+        if (in.get() != 0xBB || in.get() != 0xBF) {
+            in.setstate(std::ios_base::failbit);
+        }
+        return;
+    }
+    if (in.get() != (primo == 0xFF ? 0xFE : 0xFF)) {
+        in.setstate(std::ios_base::failbit);
+        return;
+    }
+    in.rdbuf(&utf16.emplace(in.rdbuf(), primo == 0xFE));
+}
+
+} // namespace codifica
