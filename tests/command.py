@@ -126,16 +126,11 @@ def main(args):
                 file.write(b"4.5 3\n")
             os.chmod(path, 0)
             # root reads any file, so the program runs as nobody there.
-            # root reads any file, so the program runs as nobody there; a
-            # coverage build's counts, which nobody may not write, go elsewhere.
-            nobody = {}
+            # root reads any file: the program runs without the capabilities
+            # that let it, so that it meets the permissions as anyone does.
             if os.geteuid() == 0:
-                counts = os.path.join(folder, "counts")
-                os.mkdir(counts, 0o777)
-                os.chmod(counts, 0o777)
-                nobody = {"user": 65534, "group": 65534, "extra_groups": [],
-                          "env": {**os.environ, "GCOV_PREFIX": counts}}
-            refused(["segreto.txt"], 1, [b"segreto.txt", b"permesso negato"], eol, program, folder, **nobody)
+                program = ["setpriv", "--bounding-set=-dac_override,-dac_read_search", "--", *program]
+            refused(["segreto.txt"], 1, [b"segreto.txt", b"permesso negato"], eol, program, folder)
         elif what == "unwritable":
             with open("/dev/full", "wb") as full:
                 for option in ("--help", "--version"):
