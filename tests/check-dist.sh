@@ -139,6 +139,7 @@ tests() {
     shift 2
     readable "$program" &&
         cmake --preset "$preset" -B "${program%/*}/tests" -DCASSA_TEST_PROGRAM="$program" -DCASSA_COMPARE_WITH= "$@" &&
+        cmake --build "${program%/*}/tests" >/dev/null &&
         ctest --test-dir "${program%/*}/tests" -j "$jobs" --output-on-failure
 }
 check "the tests pass on ${linux#$root/}/bin/cassa" tests release "$linux/bin/cassa"

@@ -18,6 +18,12 @@ HOW is what follows:
   file     KEYS are standard input, from a file, and the screen the output:
            the prompt and the result line stand on one line, and the program
            ends by itself;
+  hurried  as holds, but Enter is tapped twice as soon as the line that asks
+           for it shows: the window still waits;
+  typed-ahead
+           as holds, but KEYS come with two Enters more at once;
+  to-file  the console is standard input and a file standard output: the
+           program writes the dialogue there and ends by itself;
   dropped  KEYS are in a file named on the command line, as when the file is
            dropped onto cassa.exe in File Explorer: its own console shows the
            prompt and the result line on one line, then the line that asks
@@ -98,18 +104,43 @@ def from_file(keys, amount, program):
     check_screen(raw, expected, status)
 
 
+def to_file(keys, amount, program):
+    """The console as standard input, a file as standard output."""
+    with tempfile.TemporaryFile() as written:
+        pid, fd = spawn(program, lambda: (set_size(), os.dup2(written.fileno(), 1)))
+        wait_for_keys(fd)
+        os.write(fd, keys + b"\r")
+        read_screen(fd, b"", lambda s: False)
+        status = end(pid)
+        written.seek(0)
+        output = written.read()
+    expected = PROMPT + RESULT + amount + b"\r\n"
+    if output != expected or status != 0:
+        sys.exit(f"with a file as standard output it should write {expected!r} there and end by itself"
+                 f" with status 0; it wrote {output!r} and {ending(status)}")
+
+
 def set_size():
     fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
 
 
-def held(pid, fd, raw, expected):
-    """The line that asks for Enter shows, the program is still running
-    seconds later, and Enter then ends it with status 0."""
+def held(pid, fd, raw, expected, hurried=False):
+    """The line that asks for Enter shows, with the cursor right after it, and
+    the program is still running seconds later; hurried, after Enter tapped
+    twice as soon as that line shows."""
     raw = read_screen(fd, raw, lambda s: text(render(s))[-1:] == expected[-1:])
+    if hurried:
+        os.write(fd, b"\r")
+        time.sleep(0.005)
+        os.write(fd, b"\r")
     raw = read_screen(fd, raw, lambda s: False, seconds=STILL_RUNNING_AFTER)
     if os.waitpid(pid, os.WNOHANG)[0]:
         sys.exit(f"the program ended without waiting for Enter; the screen shows {text(render(raw))!r}")
     check_screen(raw, expected, 0, f", still running after {STILL_RUNNING_AFTER} s")
+    screen = render(raw)
+    if (screen.cursor.x, screen.cursor.y) != (len(expected[-1]), len(expected) - 1):
+        sys.exit(f"the cursor should stand right after {expected[-1]!r}; it is at column {screen.cursor.x}"
+                 f" of line {screen.cursor.y + 1}")
     return raw
 
 
@@ -133,6 +164,9 @@ def main(how, keys, amount, program):
     if how == "dropped":
         dropped(keys, amount, program)
         return
+    if how == "to-file":
+        to_file(keys, amount, program)
+        return
     expected = [(PROMPT + keys).decode(), (RESULT + amount).decode(), *error_lines(amount)]
 
     pid, fd = spawn(program, set_size)
@@ -143,19 +177,20 @@ def main(how, keys, amount, program):
                  f" it shows {text(screen)!r}, cursor at {screen.cursor.x}; {ending(end(pid, 1))}")
 
     wait_for_keys(fd)
-    os.write(fd, keys + b"\r")
+    # Typed ahead: Enter twice more, with the numbers, before the hold begins.
+    os.write(fd, keys + (b"\r\r\r" if how == "typed-ahead" else b"\r"))
     if how == "ends":
         raw = read_screen(fd, raw, lambda s: False)
         check_screen(raw, expected, end(pid))
         return
 
     expected.append(HOLD.decode())
-    held(pid, fd, raw, expected)
+    held(pid, fd, raw, expected, hurried=how == "hurried")
     os.write(fd, b"\x03" if how == "interrupt" else b"\r")
     status = end(pid)
     if how == "interrupt" and status is None:
         sys.exit("Ctrl+C should end the program at once; it was still running, so it was killed")
-    if how == "holds" and status != 0:
+    if how != "interrupt" and status != 0:
         sys.exit(f"Enter should end the program with status 0; it ended: {ending(status)}")
 
 
