@@ -133,6 +133,11 @@ imports() {
 check "${windows#$root/}/cassa.exe imports only Windows' own DLLs" \
       ends with 0 "ADVAPI32.dll KERNEL32.dll msvcrt.dll" imports "$windows/cassa.exe"
 
+# The installer, under Wine in a prefix of its own: its version information,
+# what it installs and what its uninstaller leaves (nothing).
+check "the installer installs, runs and uninstalls cassa under Wine" \
+      /usr/bin/python3 -B tests/installer.py "$version" "build/dist/$folder-setup.exe" wine
+
 # The tests of the preset that built each program, on the program as shipped.
 tests() {
     local preset=$1 program=$2

@@ -23,12 +23,14 @@
 #   translated_titles ENGLISH ITALIAN
 #                            the Italian manual's section titles are not the
 #                            English ones, NAME aside, and as many
-#   names_folder FOLDER FILE FILE names the zip's FOLDER (or FOLDER.zip) and no
-#                            other cassa-VERSION... name
+#   names_folder FOLDER FILE FILE names the zip's FOLDER (or FOLDER.zip, or the
+#                            installer FOLDER-setup.exe) and no other
+#                            cassa-VERSION... name
 # Helpers for those:
 #   lines_of FILE            FILE's lines without CR and byte-order mark
 #   listing ARCHIVE          mode, owner and path of each entry of a .tar.gz,
-#                            .deb or .zip (a zip keeps no owner: -)
+#                            .deb or .zip (a zip keeps no owner: -); of an
+#                            installer (.exe), the file itself
 passed=0 failed=0
 
 check() {
@@ -147,7 +149,7 @@ names_folder() {
     local named
     named=$(lines_of "$2" | grep -oE 'cassa-[0-9][[:alnum:]._~+-]*[[:alnum:]]' | sort -u)
     [ -n "$named" ] || { echo "names no folder"; return 1; }
-    named=$(grep -vxF -e "$1" -e "$1.zip" <<<"$named")
+    named=$(grep -vxF -e "$1" -e "$1.zip" -e "$1-setup.exe" <<<"$named")
     [ -z "$named" ] || { printf 'names %s, not only %s\n' "$named" "$1"; return 1; }
 }
 
@@ -157,6 +159,7 @@ listing() {
         *.tar.gz) tar -tvzf "$1" | awk '{print $1, $2, $NF}' ;;
         *.deb) dpkg-deb -c "$1" | awk '{print $1, $2, $NF}' ;;
         *.zip) unzip -Z "$1" | awk '/^[-d][-rwx][-rwx][-rwx]/ {print $1, "-", $NF}' ;;
+        *.exe) stat -c '%A - %n' "$1" | sed 's, [^ ]*/, ,' ;;
         *) echo "$1: not an archive that make dist makes"; return 1 ;;
     esac
 }

@@ -120,7 +120,8 @@ snapshot_marks() {
 }
 check "make dist SNAPSHOT=1 marks a snapshot in every name and version" listed_as \
       "$(printf '%s\n' "cassa-$snapshot-linux-aarch64.tar.gz" "cassa-$snapshot-linux-x86_64.tar.gz" \
-               "cassa-$snapshot-windows-i686.zip" "cassa_${snapshot}_amd64.deb" SHA256SUMS \
+               "cassa-$snapshot-windows-i686.zip" "cassa-$snapshot-windows-i686-setup.exe" \
+               "cassa_${snapshot}_amd64.deb" SHA256SUMS \
                "cassa-$snapshot-linux-aarch64" "cassa-$snapshot-linux-x86_64" "cassa-$snapshot-windows-i686" \
                "$snapshot" "$snapshot")" snapshot_marks
 git checkout -q src/main.cpp && rm tests/new.txt src/new.cpp
