@@ -51,3 +51,20 @@ foreach(name IN ITEMS cassa.1 windows.txt)
     endif()
     configure_file(${translated} ${OUT}/${name} @ONLY)
 endforeach()
+
+# mandoc's style check: po4a leaves a blank after a bare .It, and rewraps a
+# translation at 76 characters, where mandoc counts each accented letter as
+# the eight bytes of its escape and wants 80 at most. Text outside literal
+# displays is filled, so perl (po4a's own language) breaks it at blanks.
+execute_process(COMMAND perl -CSD -i -ne [[
+    $literal = 1 if /^\.Bd -literal/; $literal = 0 if /^\.Ed/;
+    s/[ \t]+$//;
+    if ($literal || /^[.']/) { print; next }
+    chomp; $line = "";
+    sub width { my $s = shift; my $n = () = $s =~ /[^\x00-\x7f]/g; length($s) + 7 * $n }
+    for $word (split / /) {
+        $longer = $line eq "" ? $word : "$line $word";
+        if (width($longer) > 80 && $line ne "") { print "$line\n"; $line = $word } else { $line = $longer }
+    }
+    print "$line\n";
+]] ${OUT}/cassa.1 COMMAND_ERROR_IS_FATAL ANY)

@@ -46,7 +46,7 @@ check "unpack the zip" unzip -q "build/dist/$folder.zip" -d "$root/win32"
 pages=("$linux/share/man" "$aarch64/share/man" "$debian/usr/share/man")
 for manuals in "${pages[@]}"; do
     for page in "$manuals/man1/cassa.1"* "$manuals/it/man1/cassa.1"*; do
-        check "mandoc finds nothing in ${page#$root/}" mandoc -Tlint -Wwarning "$page"
+        check "mandoc finds nothing in ${page#$root/}, style included" mandoc -Tlint -Wstyle "$page"
     done
 done
 shown() { MANPATH=$1 MANWIDTH=80 man -L "$2" cassa 2>&1 | col -b; }
