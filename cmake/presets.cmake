@@ -12,7 +12,8 @@
 #   cmake -P cmake/presets.cmake missing WHAT...
 #       a line for each tool that WHAT (presets, or the needs named in the
 #       file: tests, check-dist, bench, ...) need and that is not there
-#   cmake -P cmake/presets.cmake packages    every Debian package named, for CI
+#   cmake -P cmake/presets.cmake packages [WHAT...]
+#       every Debian package named, for CI, or those that WHAT need
 #   cmake -P cmake/presets.cmake targets     each preset, what it is, what it needs
 # Among others, find_program then wants a program that it may run.
 cmake_policy(VERSION 3.25)
@@ -223,11 +224,22 @@ elseif(command STREQUAL "missing")
     endforeach()
     say(${messages})
 elseif(command STREQUAL "packages")
-    string(JSON count LENGTH "${cassa_presets_json}" vendor cassa packages)
-    math(EXPR last "${count} - 1")
+    set(tools "")
+    if(words)
+        foreach(what IN LISTS words)
+            cassa_needs(needs ${what})
+            list(APPEND tools ${needs})
+        endforeach()
+    else()
+        string(JSON count LENGTH "${cassa_presets_json}" vendor cassa packages)
+        math(EXPR last "${count} - 1")
+        foreach(i RANGE ${last})
+            string(JSON tool MEMBER "${cassa_presets_json}" vendor cassa packages ${i})
+            list(APPEND tools ${tool})
+        endforeach()
+    endif()
     set(all "")
-    foreach(i RANGE ${last})
-        string(JSON tool MEMBER "${cassa_presets_json}" vendor cassa packages ${i})
+    foreach(tool IN LISTS tools)
         cassa_packages(packages ${tool})
         list(APPEND all ${packages})
     endforeach()
