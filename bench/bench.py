@@ -92,6 +92,11 @@ def main(args):
                 out.write(blanks)
             out.write(INPUT)
 
+        # Beside the empty program: where a program lies changes how long
+        # it takes to start (a tenth of a millisecond between two folders of
+        # one disk, here), which is no figure of cassa's.
+        shutil.copy(cassa[0], work / "cassa")
+        cassa = [str(work / "cassa")]
         programs = {EMPTY: [str(empty)], "cassa": cassa, AWK_NAME: [shutil.which(AWK[0]), *AWK[1:]]}
         counts = {name: instructions(program, small) for name, program in programs.items()}
         times, peaks = measure(programs, small, rounds)
