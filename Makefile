@@ -52,8 +52,8 @@ run:
 # the presets or needs $(1) name is there. cmake itself is named here, since
 # nothing can be read without it.
 have_cmake = command -v cmake >/dev/null || { echo "cmake not found: apt-get install cmake" >&2; exit 1; }
-need = @$(have_cmake); missing=$$(cmake -P cmake/presets.cmake missing $(1)) && [ -z "$$missing" ] || \
-         { [ -z "$$missing" ] || echo "$$missing" >&2; exit 1; }
+need = @$(have_cmake); missing=$$(cmake -P cmake/presets.cmake missing $(1)) || exit 1; \
+       [ -z "$$missing" ] || { echo "$$missing" >&2; exit 1; }
 
 test: test-release
 

@@ -138,9 +138,9 @@ function(cassa_packages out tool)
     set(${out} ${packages} PARENT_SCOPE)
 endfunction()
 
-# How to install TOOL, for a message.
-function(cassa_install out tool)
-    cassa_packages(packages ${tool})
+# How to install TOOL..., for a message.
+function(cassa_install out)
+    cassa_packages_of(packages ${ARGN})
     list(JOIN packages " " install)
     set(install "apt-get install ${install}")
     if(packages MATCHES ":i386")
@@ -175,12 +175,17 @@ function(cassa_missing out tool)
     set(${out} "${tool} not found${why}: ${install}" PARENT_SCOPE)
 endfunction()
 
-# For a toolchain file: the compiler, or stop and say how to install it.
-function(cassa_find_compiler compiler)
-    cassa_missing(missing ${compiler})
+# Stops, saying how to install TOOL, when it is missing.
+function(cassa_require tool)
+    cassa_missing(missing ${tool} ${ARGN})
     if(missing)
         message(FATAL_ERROR "${missing}")
     endif()
+endfunction()
+
+# For a toolchain file: the compiler, or stop and say how to install it.
+function(cassa_find_compiler compiler)
+    cassa_require(${compiler})
     find_program(CMAKE_CXX_COMPILER ${compiler})
 endfunction()
 

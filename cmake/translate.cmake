@@ -7,8 +7,7 @@
 #         -DCASSA_PACKAGE_FILE_NAME=cassa-1.2.0-windows-i686 -P translate.cmake
 if(NOT PO4A)
     include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
-    cassa_missing(missing po4a "to translate the manual")
-    message(FATAL_ERROR "${missing}")
+    cassa_require(po4a "to translate the manual")
 endif()
 
 # po4a brings the PO file it reads up to date with the English, so it works

@@ -6,8 +6,7 @@
 #   cmake -DMANDOC=... -DSTART=windows.txt -DPAGE=cassa.1 -DENCODING=ascii|utf8 -DOUT=README.txt -P windows-manual.cmake
 if(NOT MANDOC)
     include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
-    cassa_missing(missing mandoc "to render the manual")
-    message(FATAL_ERROR "${missing}")
+    cassa_require(mandoc "to render the manual")
 endif()
 execute_process(COMMAND ${MANDOC} -T${ENCODING} ${PAGE} OUTPUT_VARIABLE page COMMAND_ERROR_IS_FATAL ANY)
 # mandoc makes bold and underline by overstriking: a character, a backspace,

@@ -111,7 +111,7 @@ std::optional<int> leggi_da(const Char* nome)
     auto& file = numeri.emplace();
     const char* errore = nullptr;
     if (cartella(nome)) {
-        errore = "e' una cartella";
+        errore = perche(EISDIR);
     } else if (file.open(nome, std::ios_base::in) == nullptr) {
         errore = perche(errno);
     }

@@ -79,7 +79,7 @@ check "${windows#$root/}/LEGGIMI.txt is UTF-8 with a byte-order mark" marked_utf
 check "${windows#$root/}/LEGGIMI.txt is in Italian" ends with 0 "cassa per Windows" lines_of "$windows/LEGGIMI.txt"
 
 # What the texts quote of the program is what it writes: the messages that
-# the tests hold the programs to, each found in each text, blanks folded.
+# the tests hold the programs to, each found in each text (check.py --quotes).
 rendered() { readable "$1" && mandoc -Tutf8 "$1" | col -b; }
 check "README.md quotes the program's messages as it writes them" quotes all lines_of README.md
 for page in man1 it/man1; do

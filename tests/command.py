@@ -26,25 +26,17 @@ WHAT is one of
 """
 import concurrent.futures
 import os
-import subprocess
 import sys
 import tempfile
 
-from check import DEADLINE, PROMPT, READ_ERROR, RESULT, cannot_start, fail, lines, read_table
+import check
+from check import PROMPT, READ_ERROR, RESULT, fail, lines, read_table
 
 OTHER_NUMBERS = b"1 1\n"
 
 
 def run(program, arguments, folder, typed=OTHER_NUMBERS, **how):
-    try:
-        how.setdefault("stdout", subprocess.PIPE)
-        done = subprocess.run([*program, *arguments], input=typed, stderr=subprocess.PIPE, cwd=folder,
-                              timeout=DEADLINE, **how)
-    except subprocess.TimeoutExpired as late:
-        fail(f"with arguments {arguments} the program did not end", late.stdout, late.stderr, None)
-    except OSError as error:
-        cannot_start(program, error)
-    return done.stdout, done.stderr, done.returncode
+    return check.run([*program, *arguments], typed, cwd=folder, **how)
 
 
 def dialogue(amount, eol):

@@ -23,6 +23,8 @@ import tempfile
 
 import pefile
 
+from exe import ITALIAN, strings
+
 PUBLISHER = "Sviluppatori di cassa"
 TEXTS = ["LEGGIMI.txt", "LICENSE.txt", "README.txt", "cassa.exe"]
 UNINSTALL = r"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\cassa"
@@ -30,12 +32,7 @@ DEADLINE = 300
 
 
 def version_information(path, version):
-    exe = pefile.PE(path)
-    shown = {}
-    for info in getattr(exe, "FileInfo", [[]])[0]:
-        for table in getattr(info, "StringTable", []):
-            if table.LangID.decode().lower() == "041004b0":
-                shown = {k.decode(): v.decode() for k, v in table.entries.items()}
+    shown = strings(pefile.PE(path)).get(ITALIAN, {})
     wanted = {"ProductName": "cassa", "ProductVersion": version, "CompanyName": PUBLISHER}
     problems = [f"{name} should be {value!r}, is {shown.get(name)!r}"
                 for name, value in wanted.items() if shown.get(name) != value]
@@ -82,13 +79,13 @@ def main(version, setup, wine):
             return done
 
         windows("wineboot", "--init")
-        shutil_copy = pathlib.Path(folder) / "setup.exe"
-        shutil_copy.write_bytes(pathlib.Path(setup).read_bytes())
-        windows(str(shutil_copy), "/S", "/D=C:\\altro")
+        copy = pathlib.Path(folder) / "setup.exe"
+        copy.write_bytes(pathlib.Path(setup).read_bytes())
+        windows(str(copy), "/S", "/D=C:\\altro")
         first = registry(prefix) or {}
         if first.get("InstallLocation") != "C:\\\\altro" or not (drive / "altro" / "cassa.exe").exists():
             problems.append(f"/S /D=C:\\altro should install into C:\\altro; the registry says {first}")
-        windows(str(shutil_copy), "/S")
+        windows(str(copy), "/S")
 
         installed = drive / "Program Files" / "cassa"
         entry = registry(prefix) or {}
