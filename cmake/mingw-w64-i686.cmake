@@ -13,7 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # with a prefix of the build's own, quiet, and without the Mono and Gecko installers.
 cassa_missing(CASSA_TESTS_NEED wine "to run the tests")
 find_program(CASSA_WINE wine)
+find_program(CASSA_WINESERVER wineserver)
 if(CASSA_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${CASSA_WINE})
+    set(CASSA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
+    set(CASSA_WINE_ENVIRONMENT env WINEPREFIX=${CASSA_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CASSA_WINE_ENVIRONMENT} ${CASSA_WINE})
 endif()
