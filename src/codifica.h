@@ -10,6 +10,13 @@
 #include <optional>
 #include <streambuf>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace codifica {
 
 // UTF-16 turned into UTF-8, one character at a time. Half a surrogate pair
@@ -91,6 +98,47 @@ private:
 
 // Made only for input that is UTF-16.
 inline std::optional<Utf16> utf16;
+
+// Standard input as bytes, a block at a time. The standard streams read
+// through C's stdio a character at a time unless they all get buffers of
+// their own (sync_with_stdio), which would cost more than the rest of a
+// run; cin alone needs one. A read that fails makes the stream bad, as the
+// library's own buffer would.
+class Entrata : public std::streambuf {
+protected:
+    int_type underflow() override
+    {
+#ifdef _WIN32
+        const int letti = _read(0, blocco_, static_cast<unsigned>(sizeof blocco_));
+#else
+        const auto letti = read(0, blocco_, sizeof blocco_);
+#endif
+        if (letti < 0) {
+            throw std::ios_base::failure("standard input");
+        }
+        setg(blocco_, blocco_, blocco_ + letti);
+        return letti == 0 ? traits_type::eof() : traits_type::to_int_type(blocco_[0]);
+    }
+
+private:
+    char blocco_[8192];
+};
+
+inline Entrata entrata;
+
+// cin reads standard input through Entrata. Windows would read it in text
+// mode, which drops the 0D of each 0D 0A and ends at a 1A byte, bytes that
+// UTF-16 holds like any other: so they are read as they are, as everywhere
+// else. A console is left in its own mode, where Ctrl+Z ends what is typed.
+inline void leggi_byte(std::istream& in)
+{
+#ifdef _WIN32
+    if (_isatty(0) == 0) {
+        _setmode(0, _O_BINARY);
+    }
+#endif
+    in.rdbuf(&entrata);
+}
 
 // Reads the byte-order mark at the very start of in, if there is one, and
 // has in read the rest as UTF-8. A mark begun and not ended could not be read

@@ -103,8 +103,8 @@ inline const char* perche(int errore)
 inline std::optional<std::filebuf> numeri;
 
 // The numbers come from the file nome from now on, as if it were standard
-// input: cin reads it, and standard input itself is left alone, so that on
-// Windows the console still holds the window open.
+// input: cin reads it, as bytes, and standard input itself is left alone, so
+// that on Windows the console still holds the window open.
 template <typename Char>
 std::optional<int> leggi_da(const Char* nome)
 {
@@ -112,7 +112,7 @@ std::optional<int> leggi_da(const Char* nome)
     const char* errore = nullptr;
     if (cartella(nome)) {
         errore = perche(EISDIR);
-    } else if (file.open(nome, std::ios_base::in) == nullptr) {
+    } else if (file.open(nome, std::ios_base::in | std::ios_base::binary) == nullptr) {
         errore = perche(errno);
     }
     if (errore != nullptr) {

@@ -6,6 +6,7 @@
 #include "codifica.h"
 #include "comando.h"
 #include "finestra.h"
+#include "numero.h"
 
 // Amounts are defined as single-precision products. x87 arithmetic keeps
 // excess precision and would change some of them, so refuse such a build
@@ -20,10 +21,11 @@ int wmain(int argc, wchar_t* argv[])
 int main(int argc, char* argv[])
 #endif
 {
-    // No C stdio is used, so iostreams may buffer on their own; cin stays
-    // tied to cout, which flushes the prompt before the read waits.
-    std::ios_base::sync_with_stdio(false);
+    // cin stays tied to cout, which flushes the prompt before the read waits.
+    codifica::leggi_byte(std::cin);
     if (const auto fine = comando::esegui(argc, argv)) {
+        // A message that ends cassa early must not close its window unread.
+        finestra::attendi_invio();
         return *fine;
     }
 
@@ -32,6 +34,7 @@ int main(int argc, char* argv[])
 
     std::cout << "Prezzo e quantita': ";
     codifica::leggi_marca(std::cin);
+    numero::leggi_numeri(std::cin);
     std::cin >> prezzo >> qta;
 
     const int qtatot = qta > 2 ? qta - 1 : qta;

@@ -27,7 +27,11 @@ HOW is what follows:
   dropped  KEYS are in a file named on the command line, as when the file is
            dropped onto cassa.exe in File Explorer: its own console shows the
            prompt and the result line on one line, then the line that asks
-           for Enter, and holds as after a double-click.
+           for Enter, and holds as after a double-click;
+  refused  KEYS is what is given on the command line of a console of the
+           program's own, a folder, a missing file or two files, and AMOUNT
+           the status: the screen shows the line that names it, then the
+           line that asks for Enter, and Enter ends it with that status.
 Needs pyte (Debian: python3-pyte).
 """
 import fcntl
@@ -157,7 +161,36 @@ def dropped(keys, amount, program):
         sys.exit(f"Enter should end the program with status 0; it ended: {ending(status)}")
 
 
+# What is given, and the name that the line must show.
+GIVEN = {"folder": (["acquisti"], "acquisti"), "missing": (["nessuno.txt"], "nessuno.txt"),
+         "two": (["primo.txt", "secondo.txt"], "secondo.txt")}
+
+
+def refused(given, status, program):
+    """A command line that ends the program early, in a console of its own."""
+    arguments, named = GIVEN[given]
+    with tempfile.TemporaryDirectory() as folder:
+        os.mkdir(os.path.join(folder, "acquisti"))
+        for name in ("primo.txt", "secondo.txt"):
+            with open(os.path.join(folder, name), "wb") as typed:
+                typed.write(b"4.5 3\n")
+        pid, fd = spawn([*program, *arguments], lambda: (set_size(), os.chdir(folder)))
+        raw = read_screen(fd, b"", lambda s: text(render(s))[-1:] == [HOLD.decode()])
+        shown = text(render(raw))
+        if len(shown) != 2 or not shown[0].startswith("cassa: ") or named not in shown[0]:
+            sys.exit(f"given {arguments}, its own console should show a line that names {named!r}, then"
+                     f" {HOLD.decode()!r}; it shows {shown!r}, {ending(end(pid, 1))}")
+        held(pid, fd, raw, shown)
+        os.write(fd, b"\r")
+        ended = end(pid)
+    if ended != status:
+        sys.exit(f"Enter should end the program with status {status}; it ended: {ending(ended)}")
+
+
 def main(how, keys, amount, program):
+    if how == "refused":
+        refused(keys.decode(), int(amount), program)
+        return
     if how == "file":
         from_file(keys, amount, program)
         return
