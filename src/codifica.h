@@ -104,6 +104,9 @@ inline std::optional<Utf16> utf16;
 // their own (sync_with_stdio), which would cost more than the rest of a
 // run; cin alone needs one. A read that fails makes the stream bad, as the
 // library's own buffer would.
+// Its one object is static, so its block starts zeroed, and each read fills
+// what it uses.
+// cppcheck-suppress noConstructor
 class Entrata : public std::streambuf {
 protected:
     int_type underflow() override
