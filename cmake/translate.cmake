@@ -3,11 +3,12 @@
 # English ones with doc/po/it.po, into OUT/cassa.1 and OUT/windows.txt. Every
 # text must have a translation that is not fuzzy: a manual that is part
 # English never ships.
-#   cmake -DPO4A=... -DSOURCE=<the sources> -DOUT=<folder> -DCASSA_VERSION=1.2.0
+#   cmake -DPO4A=... -DMANDOC=... -DSOURCE=<the sources> -DOUT=<folder> -DCASSA_VERSION=1.2.0
 #         -DCASSA_PACKAGE_FILE_NAME=cassa-1.2.0-windows-i686 -P translate.cmake
-if(NOT PO4A)
+if(NOT PO4A OR NOT MANDOC)
     include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
     cassa_require(po4a "to translate the manual")
+    cassa_require(mandoc "to give the Italian manual an Italian header")
 endif()
 
 # po4a brings the PO file it reads up to date with the English, so it works
@@ -67,3 +68,24 @@ execute_process(COMMAND perl -CSD -i -ne [[
     }
     print "$line\n";
 ]] ${OUT}/cassa.1 COMMAND_ERROR_IS_FATAL ANY)
+
+# mdoc names the volume and the first section, and writes the date, in
+# English whatever the page's language. mandoc turns the page into man(7),
+# where the header is the page's own: the volume and NOME in Italian, and
+# the date as year, month and day, which reads alike in any language (and
+# is the one other form that mandoc's style check takes).
+execute_process(COMMAND ${MANDOC} -T man ${OUT}/cassa.1 OUTPUT_VARIABLE page COMMAND_ERROR_IS_FATAL ANY)
+set(header "\n\\.TH \"CASSA\" \"1\" \"([A-Z][a-z]+) ([0-9]+), ([0-9]+)\" (\"[^\"]*\") \"[^\"]*\"\n")
+if(NOT page MATCHES "${header}")
+    message(FATAL_ERROR "mandoc gave the Italian manual no header .TH \"CASSA\" \"1\" \"Month day, year\"")
+endif()
+set(months January February March April May June July August September October November December)
+list(FIND months ${CMAKE_MATCH_1} month)
+math(EXPR month "${month} + 101")
+math(EXPR day "${CMAKE_MATCH_2} + 100")
+string(SUBSTRING ${month} 1 2 month)
+string(SUBSTRING ${day} 1 2 day)
+string(REGEX REPLACE "${header}"
+       "\n.TH \"CASSA\" \"1\" \"\\3-${month}-${day}\" \\4 \"Manuale dei comandi generali\"\n" page "${page}")
+string(REPLACE "\n.SH \"NAME\"\n" "\n.SH \"NOME\"\n" page "${page}")
+file(WRITE ${OUT}/cassa.1 "${page}")

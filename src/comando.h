@@ -57,6 +57,23 @@ inline const char* come_testo(const char* argomento)
     return argomento;
 }
 
+// Whether the argument is made of what numbers are made of, a digit among
+// them: the price and the quantity typed where a file should be named.
+template <typename Char>
+bool numero(const Char* argomento)
+{
+    bool cifra = false;
+    for (; *argomento != 0; ++argomento) {
+        const Char c = *argomento;
+        if (c >= '0' && c <= '9') {
+            cifra = true;
+        } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
+            return false;
+        }
+    }
+    return cifra;
+}
+
 #ifdef _WIN32
 // A wide argument in the console's code page: a letter that it lacks shows as ?.
 inline std::string come_testo(const wchar_t* argomento)
@@ -74,12 +91,24 @@ inline std::string come_testo(const wchar_t* argomento)
     return testo;
 }
 
+inline bool esiste(const wchar_t* nome)
+{
+    struct _stat stato {};
+    return _wstat(nome, &stato) == 0;
+}
+
 inline bool cartella(const wchar_t* nome)
 {
     struct _stat stato {};
     return _wstat(nome, &stato) == 0 && (stato.st_mode & _S_IFDIR) != 0;
 }
 #else
+inline bool esiste(const char* nome)
+{
+    struct stat stato {};
+    return stat(nome, &stato) == 0;
+}
+
 inline bool cartella(const char* nome)
 {
     struct stat stato {};
@@ -116,7 +145,7 @@ std::optional<int> leggi_da(const Char* nome)
         errore = perche(errno);
     }
     if (errore != nullptr) {
-        std::cerr << "cassa: impossibile leggere " << come_testo(nome) << ": " << errore << '\n';
+        std::cerr << "cassa: impossibile leggere \"" << come_testo(nome) << "\": " << errore << '\n';
         return 1;
     }
     std::cin.rdbuf(&file);
@@ -126,7 +155,7 @@ std::optional<int> leggi_da(const Char* nome)
 template <typename Testo>
 int sbagliato(const char* cosa, const Testo& argomento)
 {
-    std::cerr << "cassa: " << cosa << ": " << argomento << " (provare: cassa --help)\n";
+    std::cerr << "cassa: " << cosa << ": \"" << argomento << "\" (per l'aiuto: cassa --help)\n";
     return 2;
 }
 
@@ -146,6 +175,10 @@ std::optional<int> esegui(int argc, Char* argv[])
         if (opzioni && uguale(argomento, "--version")) {
             std::cout << versione << std::flush;
             return std::cout ? 0 : 1;
+        }
+        if (opzioni && numero(argomento) && !esiste(argomento)) {
+            std::cerr << "cassa: i numeri si scrivono quando vengono chiesti, o in un file: cassa FILE\n";
+            return 2;
         }
         if (opzioni && uguale(argomento, "--")) {
             opzioni = false;

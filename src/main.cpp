@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
 
     std::cout << "Prezzo e quantita': ";
     codifica::leggi_marca(std::cin);
-    numero::leggi_numeri(std::cin);
+    const auto& numeri = numero::leggi_numeri(std::cin);
     std::cin >> prezzo >> qta;
 
     const int qtatot = qta > 2 ? qta - 1 : qta;
@@ -54,7 +54,9 @@ int main(int argc, char* argv[])
         stato = 1;
     } else if (!letti) {
         std::cerr << "cassa: impossibile leggere prezzo e quantita'\n"
-                     "Scrivere due numeri separati da uno spazio, con il punto decimale: 4.5 3\n";
+                  << (numeri.fuori_intervallo()
+                          ? "Il prezzo va da -3.4e38 a 3.4e38, la quantita' da -2147483648 a 2147483647\n"
+                          : "Scrivere due numeri separati da uno spazio, con il punto decimale: 4.5 3\n");
     }
     if (!std::cout) {
         std::cerr << "cassa: impossibile scrivere l'importo da pagare\n";

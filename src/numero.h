@@ -21,13 +21,18 @@ class Numeri : public std::num_get<char> {
 public:
     using std::num_get<char>::num_get;
 
+    // Whether a read failed on a number too large for its type, which
+    // wants another hint than a mistyped one.
+    bool fuori_intervallo() const { return fuori_intervallo_; }
+
 protected:
     using std::num_get<char>::do_get;
 
     // The quantity, read here too: the stream's own reading would first
     // build its table of the locale's punctuation, a twentieth of what a
     // whole run costs, for the one integer. A sign, then decimal digits;
-    // one too large or too small fails, as ever.
+    // one too large or too small for cassa's int fails, as ever, whatever
+    // the size of long.
     iter_type do_get(iter_type in, iter_type fine, std::ios_base& /*stream*/, std::ios_base::iostate& stato,
                      long& valore) const override
     {
@@ -80,16 +85,17 @@ protected:
     }
 
 private:
-    static long intero(const std::string& testo, std::ios_base::iostate& stato)
+    long intero(const std::string& testo, std::ios_base::iostate& stato) const
     {
         const char* inizio = testo.data();
         const char* fine = inizio + testo.size();
         inizio += (inizio != fine && *inizio == '+') ? 1 : 0;
-        long valore = 0;
+        int valore = 0;
         const auto [dove, errore] = std::from_chars(inizio, fine, valore);
         if (errore == std::errc::result_out_of_range) {
             stato |= std::ios_base::failbit;
-            return *inizio == '-' ? std::numeric_limits<long>::min() : std::numeric_limits<long>::max();
+            fuori_intervallo_ = true;
+            return *inizio == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
         }
         if (errore != std::errc() || dove != fine) {
             stato |= std::ios_base::failbit;
@@ -101,7 +107,7 @@ private:
     // What strtof would give the stream, correctly rounded: the whole text
     // must be a number, one too large for a float fails, and one too small
     // is the zero of its sign.
-    static float converti(const std::string& testo, std::ios_base::iostate& stato)
+    float converti(const std::string& testo, std::ios_base::iostate& stato) const
     {
         const char* inizio = testo.data();
         const char* fine = inizio + testo.size();
@@ -120,6 +126,7 @@ private:
                 return negativo ? -0.0F : 0.0F;
             }
             stato |= std::ios_base::failbit;
+            fuori_intervallo_ = true;
             return negativo ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
         }
         return valore;
@@ -154,16 +161,19 @@ private:
         }
         return posto + (negativo ? -esponente : esponente) <= 0;
     }
+
+    mutable bool fuori_intervallo_ = false;
 };
 
 // Has in read its numbers through Numeri, in its own locale otherwise. The
 // facet lives as long as the program, so the locale never deletes it.
-inline void leggi_numeri(std::istream& in)
+inline const Numeri& leggi_numeri(std::istream& in)
 {
     static Numeri numeri{1};
     // The branches that coverage would count here are the locale's own,
     // taken only when installing the facet throws.
     in.imbue(std::locale(in.getloc(), &numeri)); // GCOVR_EXCL_BR_LINE
+    return numeri;
 }
 
 } // namespace numero

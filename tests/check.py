@@ -29,6 +29,8 @@ PROMPT = b"Prezzo e quantita': "
 RESULT = b"Importo da pagare = "
 READ_ERROR = [b"cassa: impossibile leggere prezzo e quantita'",
               b"Scrivere due numeri separati da uno spazio, con il punto decimale: 4.5 3"]
+# A number too large for its type gets the range instead of the example.
+RANGE_ERROR = [READ_ERROR[0], b"Il prezzo va da -3.4e38 a 3.4e38, la quantita' da -2147483648 a 2147483647"]
 INPUT_ERROR = [b"cassa: impossibile leggere lo standard input"]
 WRITE_ERROR = [b"cassa: impossibile scrivere l'importo da pagare"]
 # Only on Windows, in a console window of the program's own, which closes when it ends.
@@ -87,6 +89,14 @@ def read_table(path):
                 raise TableError(f"{where}: a second case named {name!r}")
             cases[name] = unescape(typed, where), amount.encode()
     return cases
+
+
+def dialogue(amount, eol):
+    """(standard output, standard error, status) of a case whose amount is
+    AMOUNT: nan for a failed read, "nan out of range" for a number too large."""
+    shown, _, why = amount.partition(b" ")
+    errors = {b"": READ_ERROR if shown == b"nan" else [], b"out of range": RANGE_ERROR}[why]
+    return PROMPT + RESULT + shown + eol, lines(errors, eol), 0
 
 
 def find_case(path, wanted):
@@ -235,7 +245,7 @@ def quoted(message, text):
 def quotes(which, paths):
     messages = [PROMPT, RESULT, HOLD]
     if which == "all":
-        messages[2:2] = [*READ_ERROR, *INPUT_ERROR, *WRITE_ERROR]
+        messages[2:2] = [*READ_ERROR, RANGE_ERROR[1], *INPUT_ERROR, *WRITE_ERROR]
     unquoted = []
     for path in paths:
         with open(path, encoding="utf-8") as file:
@@ -259,7 +269,7 @@ def main(args):
             sys.exit(str(error))
         return
     if args[0] == "--messages":
-        for line in [PROMPT, RESULT, *READ_ERROR, *INPUT_ERROR, *WRITE_ERROR, HOLD]:
+        for line in [PROMPT, RESULT, *READ_ERROR, RANGE_ERROR[1], *INPUT_ERROR, *WRITE_ERROR, HOLD]:
             sys.stdout.buffer.write(line + b"\n")
         return
 
@@ -281,8 +291,7 @@ def main(args):
     else:
         typed, amount = find_case(options[0], options[1])
         got = run(program, typed)
-        expected = (PROMPT + RESULT + amount + eol,
-                    lines(READ_ERROR, eol) if amount == b"nan" else b"", 0)
+        expected = dialogue(amount, eol)
     if got != expected:
         fail("the program wrote or ended otherwise than expected", *got, expected=expected)
 

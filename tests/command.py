@@ -20,8 +20,11 @@ WHAT is one of
   long          a name too long to open: named, status 1
   unknown, operands
                 an unknown option, two files: nothing on standard output, one
-                line on standard error that names the argument and says to try
-                cassa --help, status 2
+                line on standard error that names the argument, quoted, and
+                says to try cassa --help, status 2
+  empty         an empty file name: shown quoted, status 1
+  numbers       the numbers given as arguments: one line that says how to give
+                them, status 2; a file with a number for its name is read
   wide          a file whose name has a letter outside Windows' code pages
 """
 import concurrent.futures
@@ -30,7 +33,7 @@ import sys
 import tempfile
 
 import check
-from check import PROMPT, READ_ERROR, RESULT, fail, lines, read_table
+from check import PROMPT, fail, read_table
 
 OTHER_NUMBERS = b"1 1\n"
 
@@ -39,8 +42,7 @@ def run(program, arguments, folder, typed=OTHER_NUMBERS, **how):
     return check.run([*program, *arguments], typed, cwd=folder, **how)
 
 
-def dialogue(amount, eol):
-    return (PROMPT + RESULT + amount + eol, lines(READ_ERROR, eol) if amount == b"nan" else b"", 0)
+dialogue = check.dialogue
 
 
 def table(path, eol, program, folder):
@@ -108,10 +110,10 @@ def main(args):
             if got != dialogue(b"9", eol):
                 fail("cassa -- -x should read the file -x", *got, expected=dialogue(b"9", eol))
         elif what == "missing":
-            refused(["nessuno.txt"], 1, [b"nessuno.txt", b"non esiste"], eol, program, folder)
+            refused(["nessuno.txt"], 1, [b'"nessuno.txt"', b"non esiste"], eol, program, folder)
         elif what == "folder":
             os.mkdir(os.path.join(folder, "cartella"))
-            refused(["cartella"], 1, [b"cartella:", b"una cartella"], eol, program, folder)
+            refused(["cartella"], 1, [b'"cartella":', b"una cartella"], eol, program, folder)
         elif what == "unreadable":
             path = os.path.join(folder, "segreto.txt")
             with open(path, "wb") as file:
@@ -122,7 +124,7 @@ def main(args):
             # that let it, so that it meets the permissions as anyone does.
             if os.geteuid() == 0:
                 program = ["setpriv", "--bounding-set=-dac_override,-dac_read_search", "--", *program]
-            refused(["segreto.txt"], 1, [b"segreto.txt", b"permesso negato"], eol, program, folder)
+            refused(["segreto.txt"], 1, [b'"segreto.txt"', b"permesso negato"], eol, program, folder)
         elif what == "unwritable":
             with open("/dev/full", "wb") as full:
                 for option in ("--help", "--version"):
@@ -132,12 +134,23 @@ def main(args):
         elif what == "long":
             refused(["x" * 300], 1, [b"x" * 300, b"non si puo' aprire"], eol, program, folder)
         elif what == "unknown":
-            refused(["-x"], 2, [b"-x", b"cassa --help"], eol, program, folder)
+            refused(["-x"], 2, [b'"-x"', b"cassa --help"], eol, program, folder)
         elif what == "operands":
             for name in ("primo", "secondo"):
                 with open(os.path.join(folder, name), "wb") as file:
                     file.write(b"4.5 3\n")
-            refused(["primo", "secondo"], 2, [b"secondo", b"cassa --help"], eol, program, folder)
+            refused(["primo", "secondo"], 2, [b'"secondo"', b"cassa --help"], eol, program, folder)
+        elif what == "empty":
+            refused([""], 1, [b'""', b"non esiste"], eol, program, folder)
+        elif what == "numbers":
+            for numbers in (["4.5", "3"], ["-5", "3"], ["1e3"]):
+                refused(numbers, 2, [b"i numeri si scrivono quando vengono chiesti, o in un file"], eol, program,
+                        folder)
+            with open(os.path.join(folder, "4.5"), "wb") as file:
+                file.write(b"10 3\n")
+            got = run(program, ["4.5"], folder)
+            if got != dialogue(b"20", eol):
+                fail("a file named 4.5 should be read, as any other", *got, expected=dialogue(b"20", eol))
         elif what == "wide":
             with open(os.path.join(folder, "acquisto-\u03a9\u0107.txt"), "wb") as file:
                 file.write(b"4.5 3\n")
