@@ -6,6 +6,7 @@
 // text in UTF-8 would; input without one is read as it is.
 #pragma once
 
+#include <cstddef>
 #include <iostream>
 #include <optional>
 #include <streambuf>
@@ -104,9 +105,6 @@ inline std::optional<Utf16> utf16;
 // their own (sync_with_stdio), which would cost more than the rest of a
 // run; cin alone needs one. A read that fails makes the stream bad, as the
 // library's own buffer would.
-// Its one object is static, so its block starts zeroed, and each read fills
-// what it uses.
-// cppcheck-suppress noConstructor
 class Entrata : public std::streambuf {
 protected:
     int_type underflow() override
@@ -114,7 +112,7 @@ protected:
 #ifdef _WIN32
         const int letti = _read(0, blocco_, static_cast<unsigned>(sizeof blocco_));
 #else
-        const auto letti = read(0, blocco_, sizeof blocco_);
+        const auto letti = read(0, blocco_, spazio_);
 #endif
         if (letti < 0) {
             throw std::ios_base::failure("standard input");
@@ -124,7 +122,10 @@ protected:
     }
 
 private:
-    char blocco_[8192];
+    inline static char blocco_[8192];
+    // Known only at run time, so that glibc's fortified read checks each
+    // read against the block, and hardening-check sees that it does.
+    std::size_t spazio_ = sizeof blocco_;
 };
 
 inline Entrata entrata;
