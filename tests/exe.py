@@ -5,12 +5,14 @@
 
 File Explorer's Properties must show the project's version (numbers and
 text), the product's (a snapshot's mark included), a description short
-enough for Task Manager, the product, the original file name, an Italian
-publisher and copyright, in an Italian block whose translation is Italian,
-and every resource must be stored as Italian; the manifest must name the
-version and the processor, ask for no elevation and name Windows 7 to 11.
-Needs pefile (Debian: python3-pefile).
+enough for Task Manager, the product, the original and internal file names,
+an Italian publisher and copyright, in an Italian block whose translation is
+Italian, and every resource must be stored as Italian; the manifest must be
+a win32 assembly of the version and the processor, ask for asInvoker without
+uiAccess and name Windows 7 to 11. It must import no conversion of numbers
+from msvcrt.dll. Needs pefile (Debian: python3-pefile).
 """
+import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -23,6 +25,14 @@ SUPPORTED = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
              "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
              "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
              "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11"}
+# MinGW links conversions of its own, and libstdc++ has C++'s printf call
+# them; Windows' msvcrt writes 1e+010 and 1.#INF, so a call to one of its
+# own would print otherwise there than here.
+NUMBERS = re.compile(r"printf|scanf|^_?(str|wcs)to[dfl]|^_?[aw]to(f|dbl|ldbl|flt)|^_[efg]cvt|^_set_output_format$",
+                     re.I)
+# Every mingw-w64 program imports these for the runtime's own reports (a
+# failed pseudo-relocation, a math error in msvcrt's math functions).
+RUNTIME = {"fprintf", "vfprintf"}
 
 
 def strings(exe):
@@ -60,6 +70,12 @@ def languages(exe):
             for entry in kind.directory.entries for language in entry.directory.entries}
 
 
+def imported(exe, dll):
+    """The names that the program imports from dll."""
+    return [entry.name.decode() for table in getattr(exe, "DIRECTORY_ENTRY_IMPORT", [])
+            if table.dll.decode().lower() == dll for entry in table.imports if entry.name]
+
+
 def four(ms, ls):
     return [ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF]
 
@@ -72,8 +88,11 @@ def main(version, product, architecture, path):
     problems = []
     blocks = strings(exe)
     shown = blocks.get(ITALIAN, {})
+    # Windows wants the original file name without its extension as the
+    # internal name of a program that has no other.
     wanted = {"FileVersion": version, "ProductVersion": product, "ProductName": "cassa",
-              "OriginalFilename": "cassa.exe", "CompanyName": "Sviluppatori di cassa"}
+              "OriginalFilename": "cassa.exe", "InternalName": "cassa",
+              "CompanyName": "Sviluppatori di cassa"}
     for name, value in wanted.items():
         if shown.get(name) != value:
             problems.append(f"{name} should be {value!r}, is {shown.get(name)!r}")
@@ -98,18 +117,28 @@ def main(version, product, architecture, path):
         problems.append("no manifest")
     else:
         root = ElementTree.fromstring(text)
-        identity = [(e.get("version"), e.get("processorArchitecture")) for e in root.iter()
+        identity = [(e.get("type"), e.get("version"), e.get("processorArchitecture")) for e in root.iter()
                     if e.tag.endswith("assemblyIdentity")]
-        if identity != [(f"{version}.0", architecture)]:
-            problems.append(f"the manifest's assemblyIdentity should be version {version}.0 for {architecture},"
-                            f" is {identity}")
-        levels = [e.get("level") for e in root.iter() if e.tag.endswith("requestedExecutionLevel")]
+        if identity != [("win32", f"{version}.0", architecture)]:
+            problems.append(f"the manifest's assemblyIdentity should be type win32, version {version}.0,"
+                            f" for {architecture}, is {identity}")
+        requested = [e for e in root.iter() if e.tag.endswith("requestedExecutionLevel")]
+        levels = [e.get("level") for e in requested]
         if levels != ["asInvoker"]:
             problems.append(f"requestedExecutionLevel should be asInvoker, is {levels}")
+        # Windows starts a program that asks for uiAccess only if it is signed
+        # and installed in a protected folder.
+        access = [e.get("uiAccess") for e in requested]
+        if access != ["false"]:
+            problems.append(f"requestedExecutionLevel's uiAccess should be false, is {access}")
         named = {e.get("Id") for e in root.iter() if e.tag.endswith("supportedOS")}
         for guid, system in SUPPORTED.items():
             if guid not in named:
                 problems.append(f"the manifest does not name {system}")
+    conversions = [name for name in imported(exe, "msvcrt.dll") if NUMBERS.search(name) and name not in RUNTIME]
+    if conversions:
+        problems.append(f"it imports from msvcrt.dll {conversions}, which convert numbers as Windows' msvcrt does"
+                        " (1e+010, 1.#INF), not as MinGW's")
     if problems:
         sys.exit(f"{path}, as Windows shows it:\n  " + "\n  ".join(problems)
                  + f"\n  version information: {blocks}")

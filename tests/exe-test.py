@@ -1,0 +1,106 @@
+# SPDX-License-Identifier: MIT
+"""exe.py tried on what it must reject: copies of cassa.exe with one fault
+each written into its bytes, as many bytes as were there so that nothing
+else moves. An exe.py that passed one would pass a cassa.exe with that
+fault; the copy left as it is must pass, to show that it is not simply
+always false.
+
+  exe-test.py VERSION PRODUCT_VERSION ARCHITECTURE PROGRAM.exe
+
+Needs pefile (Debian: python3-pefile).
+"""
+import concurrent.futures
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+import pefile
+
+HERE = pathlib.Path(__file__).parent
+
+
+def once(old, new):
+    """The bytes old, found once in the program, replaced by new."""
+    def patch(data, _):
+        if len(old) != len(new) or data.count(old) != 1:
+            return f"{old!r} is not in it once, to be replaced by as many bytes"
+        at = data.index(old)
+        data[at:at + len(old)] = new
+        return None
+    return patch
+
+
+def renamed(old, new):
+    """The function old that the program imports from msvcrt.dll, renamed new."""
+    def patch(data, exe):
+        at = [entry.name_offset for table in exe.DIRECTORY_ENTRY_IMPORT if table.dll.lower() == b"msvcrt.dll"
+              for entry in table.imports if entry.name == old.encode()]
+        if len(old) != len(new) or len(at) != 1:
+            return f"it does not import {old} from msvcrt.dll once, to be renamed {new}"
+        data[at[0]:at[0] + len(new)] = new.encode()
+        return None
+    return patch
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+# what the copy shows, how it is made, what exe.py must say of it
+STAND_INS = [
+    ("the program itself", None, ""),
+    ("a manifest that asks for uiAccess", once(b'uiAccess="false"', b'uiAccess="true" '),
+     "uiAccess should be false, is ['true']"),
+    ("a manifest of a win64 assembly", once(b'type="win32"', b'type="win64"'),
+     "assemblyIdentity should be type win32"),
+    ("a manifest that asks for the highest level the user has",
+     once(b'        <requestedExecutionLevel level="asInvoker"', b' <requestedExecutionLevel level="highestAvailable"'),
+     "requestedExecutionLevel should be asInvoker, is ['highestAvailable']"),
+    ("another internal name", once(utf16("InternalName\0cassa"), utf16("InternalName\0setup")),
+     "InternalName should be 'cassa', is 'setup'"),
+    ("msvcrt.dll's sprintf imported", renamed("strxfrm", "sprintf"), "imports from msvcrt.dll ['sprintf']"),
+    ("msvcrt.dll's strtod imported", renamed("strchr", "strtod"), "imports from msvcrt.dll ['strtod']"),
+    ("msvcrt.dll's sscanf imported", renamed("wcslen", "sscanf"), "imports from msvcrt.dll ['sscanf']"),
+    ("msvcrt.dll's _gcvt imported", renamed("_exit", "_gcvt"), "imports from msvcrt.dll ['_gcvt']"),
+]
+
+
+def main(version, product, architecture, program):
+    original = pathlib.Path(program).read_bytes()
+    exe = pefile.PE(data=original)
+    work = tempfile.TemporaryDirectory(prefix="cassa-exe-test-")
+
+    def run(number, patch):
+        data = bytearray(original)
+        unmade = patch(data, exe) if patch else None
+        if unmade:
+            return f"the stand-in cannot be made: {unmade}", None
+        copy = pathlib.Path(work.name) / f"{number}" / "cassa.exe"
+        copy.parent.mkdir()
+        copy.write_bytes(data)
+        try:
+            done = subprocess.run([sys.executable, "-B", str(HERE / "exe.py"), version, product, architecture,
+                                   str(copy)], capture_output=True, text=True, timeout=60)
+            return done.stdout + done.stderr, done.returncode
+        except subprocess.TimeoutExpired as late:
+            return f"{late.stdout or ''}{late.stderr or ''}", "none: killed after 60 s"
+
+    with work, concurrent.futures.ThreadPoolExecutor(max_workers=len(STAND_INS)) as pool:
+        results = list(pool.map(run, range(len(STAND_INS)), [patch for _, patch, _ in STAND_INS]))
+    failed = 0
+    for (name, patch, says), (output, status) in zip(STAND_INS, results):
+        must_pass = patch is None
+        if status is not None and (status == 0) == must_pass and says in output:
+            print(f"ok: exe.py {'passes' if must_pass else 'fails'} {name}")
+        else:
+            failed += 1
+            expected = "to pass" if must_pass else f"to fail, saying {says!r}"
+            print(f"FAIL: {name}\n    expected exe.py {expected}\n    got exit status {status} and output:\n"
+                  + "".join(f"    {line}\n" for line in output.splitlines()))
+    print(f"exe-test: {len(STAND_INS) - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
