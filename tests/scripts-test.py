@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
-"""The test scripts tried on what they must reject: check.py and compare.py
-against stand-ins for cassa that are wrong in one way each (stand-in.py), and
-check.py on a table and texts that are wrong. A script that passed one of
-these would pass a program with that fault. The program itself, and a run
-that stalls once, must pass, to show that they are not simply always false.
+"""The test scripts tried on what they must reject: check.py, compare.py and
+command.py against stand-ins for cassa that are wrong in one way each
+(stand-in.py), and check.py on a table and texts that are wrong. A script
+that passed one of these would pass a program with that fault. The program
+itself, and a run that stalls once, must pass, to show that they are not
+simply always false.
 
   scripts-test.py PROGRAM
 """
@@ -19,6 +20,7 @@ HERE = pathlib.Path(__file__).parent
 PYTHON = [sys.executable, "-B"]
 CHECK = [*PYTHON, str(HERE / "check.py")]
 COMPARE = [*PYTHON, str(HERE / "compare.py")]
+COMMAND = [*PYTHON, str(HERE / "command.py")]
 CASES = str(HERE / "cases.txt")
 GOOD = "free unit: two units are all charged"
 FAILED_READ = "failed read: a comma as decimal separator"
@@ -49,6 +51,10 @@ def main(program):
     wrapped = text("wrapped.txt", messages.replace("impossibile leggere", "impossibile\n  leggere"))
     no_blank = text("no-blank.txt", messages.replace("quantita': \n", "quantita':\n"))
     changed = text("changed.txt", messages.replace("Premere Invio", "Premi Invio"))
+    one_case = text("one-case.txt", "free unit | two units are all charged | 10 2\\n | 20\n")
+
+    def command_py(what, fault):
+        return [*COMMAND, *what, "lf", "--", *stand_in(fault)]
 
     # name, command, extra environment, whether it must pass, what its output must say
     cases = [
@@ -87,12 +93,28 @@ def main(program):
          "30 inputs, 1 written differently, 0 that never ended"),
         ("compare.py fails a run that never ends", [*COMPARE, "--count", "1", program, "--", *stand_in("hang")],
          QUICK, False, "1 inputs, 0 written differently, 1 that never ended"),
+        *[(f"command.py {what[0]} passes the program itself", command_py(what, "none"), {}, True, "")
+          for what in (["help"], ["dashdash"], ["missing"], ["table", one_case])],
+        ("command.py fails a usage that differs for /?", command_py(["help"], "help-slash"), {}, False,
+         "cassa /? should write the whole usage"),
+        ("command.py fails a usage without its line of --", command_py(["help"], "help-line"), {}, False,
+         "cassa --help should write the whole usage"),
+        ("command.py fails --version and --help taken as options after --", command_py(["dashdash"], "dashdash"),
+         {}, False, "cassa -- --version should read the file --version"),
+        ("command.py fails a file that is not named", command_py(["missing"], "unnamed"), {}, False,
+         "standard error one line with [b'nessuno.txt', b'non esiste']"),
+        ("command.py fails a wrong amount from a file as from standard input",
+         command_py(["table", one_case], "amount"), {}, False,
+         "free unit: two units are all charged: cassa acquisto wrote or ended otherwise than the table"),
+        ("command.py fails a wrong amount from a file as standard input",
+         command_py(["table", one_case], "redirected"), {}, False,
+         "free unit: two units are all charged: cassa < acquisto wrote or ended otherwise than the table"),
     ]
 
     def run(case):
         command, environment = case[1], case[2]
         try:
-            done = subprocess.run(command, capture_output=True, text=True, timeout=120,
+            done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120,
                                   env={**os.environ, **environment})
             return done.stdout + done.stderr, done.returncode
         except subprocess.TimeoutExpired as late:
