@@ -4,7 +4,8 @@ command.py and examples.py against stand-ins for cassa that are wrong in one
 way each (stand-in.py), check.py on a table and texts that are wrong, and
 examples.py on texts whose examples are. A script that passed one of these
 would pass a program with that fault. The program itself, and a run that
-stalls once, must pass, to show that they are not simply always false.
+stalls once, must pass, to show that they are not simply always false; and
+this script must fail a case whose output lacks what it must say.
 
   scripts-test.py PROGRAM
 """
@@ -152,11 +153,23 @@ def main(program):
         except subprocess.TimeoutExpired as late:
             return f"{late.stdout or ''}{late.stderr or ''}", "none: killed after 120 s"
 
+    def judged_right(must_pass, says, output, status):
+        return (status == 0) == must_pass and says in output
+
     passed = failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
         results = list(pool.map(run, cases))
+    # A case that fails for another reason than its own must not pass: the
+    # wrong amount's run, judged by words that its output lacks.
+    wrong_amount, lacked = "check.py fails a wrong amount", "got exit status 3"
+    if judged_right(False, lacked, *dict(zip((case[0] for case in cases), results))[wrong_amount]):
+        failed += 1
+        print(f"FAIL: scripts-test passed {wrong_amount!r} as if its output said {lacked!r}")
+    else:
+        passed += 1
+        print(f"ok: scripts-test fails {wrong_amount!r} when its output lacks {lacked!r}")
     for (name, _, _, must_pass, says), (output, status) in zip(cases, results):
-        if (status == 0) == must_pass and says in output:
+        if judged_right(must_pass, says, output, status):
             passed += 1
             print(f"ok: {name}")
         else:
