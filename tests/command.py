@@ -8,11 +8,12 @@ WHAT is one of
                 command line: what the program writes and its exit status
                 must be those of the same file as standard input, and the
                 table's (standard input then holds other numbers)
-  help          --help, -h and /?: the same usage, lines of 79 columns at
-                most, status 0, nothing else
+  help          --help, -h and /?: each the whole usage, lines of 79 columns
+                at most, status 0, nothing else
   version V     --version: "cassa V", then the licence in a line, status 0
   dash          - reads standard input
-  dashdash      -- ends the options: -- -x reads the file -x
+  dashdash      -- ends the options: -- -x, -- --version and -- --help read
+                the files of those names
   missing, folder, unreadable
                 a file that cannot be read: nothing on standard output, one
                 line on standard error that names the file and says why, status 1
@@ -31,11 +32,29 @@ import concurrent.futures
 import os
 import sys
 import tempfile
+from itertools import zip_longest
 
 import check
 from check import PROMPT, fail, read_table
 
 OTHER_NUMBERS = b"1 1\n"
+HELP = ("--help", "-h", "/?")
+# The usage, whole, as check.py holds the messages: a line dropped from it,
+# such as the one of --, is a fault.
+USAGE = [b"Uso: cassa [FILE]",
+         b"     cassa --help | --version",
+         b"",
+         b"Chiede il prezzo unitario e la quantita' di un articolo e scrive l'importo",
+         b"da pagare; da tre pezzi in su, uno dei pezzi e' in omaggio.",
+         b"",
+         b"I due numeri si leggono dal FILE, se indicato; senza FILE, o con -, dallo",
+         b"standard input.",
+         b"",
+         b"  -h, --help, /?  mostra questo aiuto ed esce",
+         b"  --version       mostra la versione ed esce",
+         b"  --              fine delle opzioni: cio' che segue e' il FILE",
+         b"",
+         b"Il manuale: man cassa, o man -L it cassa; su Windows LEGGIMI.txt."]
 
 
 def run(program, arguments, folder, typed=OTHER_NUMBERS, **how):
@@ -60,11 +79,15 @@ def table(path, eol, program, folder):
     cases = list(enumerate(read_table(path).items()))
     with concurrent.futures.ThreadPoolExecutor(max_workers=2 * (os.cpu_count() or 1)) as pool:
         results = list(pool.map(one, cases))
+    # Each against the table: the two could be wrong alike.
     for name, named, redirected, expected in results:
-        if named != redirected or named != expected:
-            fail(f"{name}: cassa acquisto wrote or ended otherwise than cassa < acquisto, or than the table"
+        if named != expected:
+            fail(f"{name}: cassa acquisto wrote or ended otherwise than the table"
                  f"\n  cassa < acquisto wrote {redirected!r}", *named, expected=expected)
-    print(f"{len(results)} cases: cassa FILE gave the bytes and status of cassa < FILE")
+        if redirected != expected:
+            fail(f"{name}: cassa < acquisto wrote or ended otherwise than the table", *redirected,
+                 expected=expected)
+    print(f"{len(results)} cases: cassa FILE and cassa < FILE gave the table's bytes and status")
 
 
 def refused(arguments, status, names, eol, program, folder, **how):
@@ -85,13 +108,18 @@ def main(args):
         if what == "table":
             table(args[1], eol, program, folder)
         elif what == "help":
-            shown = [run(program, [option], folder) for option in ("--help", "-h", "/?")]
-            stdout, stderr, status = shown[0]
-            wide = [line for line in stdout.split(eol) if len(line.decode("ascii", "replace")) > 79]
-            if any(other != shown[0] for other in shown) or stderr or status != 0 or PROMPT in stdout \
-                    or not stdout.startswith(b"Uso: cassa [FILE]" + eol) or wide:
-                fail(f"--help, -h and /? should all write the usage, no line over 79 columns ({wide}),"
-                     f" and end with status 0; -h and /? gave {shown[1:]}", *shown[0])
+            expected = (lines(USAGE, eol), b"", 0)
+            for option in HELP:
+                got = run(program, [option], folder)
+                wide = [line for line in got[0].split(eol) if len(line.decode("ascii", "replace")) > 79]
+                if wide:
+                    fail(f"cassa {option} should write no line over 79 columns: {wide}", *got)
+                if got != expected:
+                    shown = zip_longest(got[0].split(eol), expected[0].split(eol))
+                    line = next((f"; its line {number} is {had!r}, not {wanted!r}"
+                                 for number, (had, wanted) in enumerate(shown, 1) if had != wanted), "")
+                    fail(f"cassa {option} should write the whole usage, nothing else, and end with status 0{line}",
+                         *got, expected=expected)
         elif what == "version":
             got = run(program, ["--version"], folder)
             version_lines = got[0].split(eol)
@@ -104,11 +132,12 @@ def main(args):
             if got != dialogue(b"9", eol):
                 fail("cassa - should read standard input", *got, expected=dialogue(b"9", eol))
         elif what == "dashdash":
-            with open(os.path.join(folder, "-x"), "wb") as file:
-                file.write(b"4.5 3\n")
-            got = run(program, ["--", "-x"], folder)
-            if got != dialogue(b"9", eol):
-                fail("cassa -- -x should read the file -x", *got, expected=dialogue(b"9", eol))
+            for name in ("-x", "--version", "--help"):
+                with open(os.path.join(folder, name), "wb") as file:
+                    file.write(b"4.5 3\n")
+                got = run(program, ["--", name], folder)
+                if got != dialogue(b"9", eol):
+                    fail(f"cassa -- {name} should read the file {name}", *got, expected=dialogue(b"9", eol))
         elif what == "missing":
             refused(["nessuno.txt"], 1, [b'"nessuno.txt"', b"non esiste"], eol, program, folder)
         elif what == "folder":

@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: MIT
-"""The test scripts tried on what they must reject: check.py and compare.py
-against stand-ins for cassa that are wrong in one way each (stand-in.py), and
-check.py on a table and texts that are wrong. A script that passed one of
-these would pass a program with that fault. The program itself, and a run
-that stalls once, must pass, to show that they are not simply always false.
+"""The test scripts tried on what they must reject: check.py, compare.py,
+command.py and examples.py against stand-ins for cassa that are wrong in one
+way each (stand-in.py), check.py on a table and texts that are wrong, and
+examples.py on texts whose examples are. A script that passed one of these
+would pass a program with that fault. The program itself, and a run that
+stalls once, must pass, to show that they are not simply always false; and
+this script must fail a case whose output lacks what it must say.
 
   scripts-test.py PROGRAM
 """
@@ -19,6 +21,8 @@ HERE = pathlib.Path(__file__).parent
 PYTHON = [sys.executable, "-B"]
 CHECK = [*PYTHON, str(HERE / "check.py")]
 COMPARE = [*PYTHON, str(HERE / "compare.py")]
+COMMAND = [*PYTHON, str(HERE / "command.py")]
+EXAMPLES = [*PYTHON, str(HERE / "examples.py"), "sh"]
 CASES = str(HERE / "cases.txt")
 GOOD = "free unit: two units are all charged"
 FAILED_READ = "failed read: a comma as decimal separator"
@@ -49,6 +53,25 @@ def main(program):
     wrapped = text("wrapped.txt", messages.replace("impossibile leggere", "impossibile\n  leggere"))
     no_blank = text("no-blank.txt", messages.replace("quantita': \n", "quantita':\n"))
     changed = text("changed.txt", messages.replace("Premere Invio", "Premi Invio"))
+    one_case = text("one-case.txt", "free unit | two units are all charged | 10 2\\n | 20\n")
+    session = "    $ echo \"4.5 3\" | cassa\n    Prezzo e quantita': Importo da pagare = 9\n"
+    prose = "Three or more: 3 are charged as\n2, 100 as 99; `0.1 7` gives `0.6`.\n"
+    good_text = text("good.md", f"{session}\n{prose}")
+    wrong_session = text("session.md", f"{session.replace('= 9', '= 10')}\n{prose}")
+    wrong_rule = text("rule.md", f"{session}\n{prose.replace('100 as 99', '100 as 98')}")
+    wrong_gives = text("gives.md", f"{session}\n{prose.replace('`0.6`', '`0.7`')}")
+
+    def translation(name, translated):
+        """A PO file of the session, translated as given."""
+        def quoted(lines):
+            return "".join(f'"{line}\\n"\n' for line in lines.replace('"', '\\"').splitlines())
+        return text(name, f'msgid ""\nmsgstr ""\n"Language: it\\n"\n\n#, no-wrap\n'
+                          f'msgid ""\n{quoted(session)}msgstr ""\n{quoted(translated)}')
+    good_po = translation("good.po", session)
+    wrong_po = translation("wrong.po", session.replace("= 9", "= 10"))
+
+    def command_py(what, fault):
+        return [*COMMAND, *what, "lf", "--", *stand_in(fault)]
 
     # name, command, extra environment, whether it must pass, what its output must say
     cases = [
@@ -87,22 +110,66 @@ def main(program):
          "30 inputs, 1 written differently, 0 that never ended"),
         ("compare.py fails a run that never ends", [*COMPARE, "--count", "1", program, "--", *stand_in("hang")],
          QUICK, False, "1 inputs, 0 written differently, 1 that never ended"),
+        *[(f"command.py {what[0]} passes the program itself", command_py(what, "none"), {}, True, "")
+          for what in (["help"], ["dashdash"], ["missing"], ["table", one_case])],
+        ("command.py fails a usage that differs for /?", command_py(["help"], "help-slash"), {}, False,
+         "cassa /? should write the whole usage"),
+        ("command.py fails a usage without its line of --", command_py(["help"], "help-line"), {}, False,
+         "cassa --help should write the whole usage"),
+        ("command.py fails --version and --help taken as options after --", command_py(["dashdash"], "dashdash"),
+         {}, False, "cassa -- --version should read the file --version"),
+        ("command.py fails a file that is not named", command_py(["missing"], "unnamed"), {}, False,
+         "standard error one line with [b'nessuno.txt', b'non esiste']"),
+        ("command.py fails a wrong amount from a file as from standard input",
+         command_py(["table", one_case], "amount"), {}, False,
+         "free unit: two units are all charged: cassa acquisto wrote or ended otherwise than the table"),
+        ("command.py fails a wrong amount from a file as standard input",
+         command_py(["table", one_case], "redirected"), {}, False,
+         "free unit: two units are all charged: cassa < acquisto wrote or ended otherwise than the table"),
+        ("examples.py passes a text whose examples are right", [*EXAMPLES, good_text, "--", program], {}, True,
+         "good.md: 4 examples run, 0 gave otherwise"),
+        ("examples.py fails a wrong amount", [*EXAMPLES, good_text, "--", *stand_in("amount")], {}, False,
+         "it wrote       [\"Prezzo e quantita': Importo da pagare = 19\"]"),
+        ("examples.py fails a session that shows a wrong amount", [*EXAMPLES, wrong_session, "--", program], {},
+         False, "session.md:1: echo \"4.5 3\" | cassa\n"
+                "  the text shows [\"Prezzo e quantita': Importo da pagare = 10\"]"),
+        ("examples.py fails a wrong quantity charged, told in prose", [*EXAMPLES, wrong_rule, "--", program], {},
+         False, "rule.md:5: echo '1 100' | cassa  # 100 as 98"),
+        ("examples.py fails a wrong amount given, told in prose", [*EXAMPLES, wrong_gives, "--", program], {},
+         False, "gives.md:5: echo '0.1 7' | cassa  # `0.1 7` gives `0.7`"),
+        ("examples.py passes a translation whose session is right", [*EXAMPLES, good_po, "--", program], {}, True,
+         "good.po: 1 examples run, 0 gave otherwise"),
+        ("examples.py fails a translation whose session shows a wrong amount, the English right",
+         [*EXAMPLES, wrong_po, "--", program], {}, False,
+         "wrong.po:10: echo \"4.5 3\" | cassa\n  the text shows [\"Prezzo e quantita': Importo da pagare = 10\"]"),
     ]
 
     def run(case):
         command, environment = case[1], case[2]
         try:
-            done = subprocess.run(command, capture_output=True, text=True, timeout=120,
+            done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120,
                                   env={**os.environ, **environment})
             return done.stdout + done.stderr, done.returncode
         except subprocess.TimeoutExpired as late:
             return f"{late.stdout or ''}{late.stderr or ''}", "none: killed after 120 s"
 
+    def judged_right(must_pass, says, output, status):
+        return (status == 0) == must_pass and says in output
+
     passed = failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
         results = list(pool.map(run, cases))
+    # A case that fails for another reason than its own must not pass: the
+    # wrong amount's run, judged by words that its output lacks.
+    wrong_amount, lacked = "check.py fails a wrong amount", "got exit status 3"
+    if judged_right(False, lacked, *dict(zip((case[0] for case in cases), results))[wrong_amount]):
+        failed += 1
+        print(f"FAIL: scripts-test passed {wrong_amount!r} as if its output said {lacked!r}")
+    else:
+        passed += 1
+        print(f"ok: scripts-test fails {wrong_amount!r} when its output lacks {lacked!r}")
     for (name, _, _, must_pass, says), (output, status) in zip(cases, results):
-        if (status == 0) == must_pass and says in output:
+        if judged_right(must_pass, says, output, status):
             passed += 1
             print(f"ok: {name}")
         else:

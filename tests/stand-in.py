@@ -2,10 +2,11 @@
 """A stand-in for cassa that is wrong in one way, for the tests of the test
 scripts: it runs the real program and changes what it does.
 
-  stand-in.py FAULT STATE -- PROGRAM...
+  stand-in.py FAULT STATE -- PROGRAM [ARGUMENT...]
 
 FAULT is one of
   amount       the amount written with one digit more
+  redirected   the same, only when standard input is a file
   prompt       the prompt without its blank
   stderr       a line more on standard error
   status       exit status 3 instead of the program's
@@ -15,10 +16,16 @@ FAULT is one of
   stall-then-differ
                the first run of all stalls for good, and its input, run
                again, gives other bytes
+  help-slash   /? writes the usage without its last line
+  help-line    every help option writes the usage without the line of --
+  dashdash     -- followed by --help or --version is left out, so that they
+               are options again
+  unnamed      the arguments left out of standard error
   none         nothing: the program as it is
 STATE is a folder that the runs share, to know which run is the first.
 """
 import os
+import stat
 import subprocess
 import sys
 import time
@@ -34,13 +41,17 @@ def first_run(state, typed):
         return False
 
 
-def main(fault, state, program):
+def main(fault, state, program, arguments):
+    if fault == "redirected" and stat.S_ISREG(os.fstat(0).st_mode):
+        fault = "amount"
     typed = sys.stdin.buffer.read()
+    if fault == "dashdash" and arguments[:1] == ["--"] and arguments[1:2] in (["--help"], ["--version"]):
+        arguments = arguments[1:]
     if fault == "hang" or (fault == "stall-then-differ" and first_run(state, typed)):
         time.sleep(600)
     if fault == "stall-once" and first_run(state, typed):
         time.sleep(4)
-    done = subprocess.run(program, input=typed, capture_output=True)
+    done = subprocess.run([program, *arguments], input=typed, capture_output=True)
     stdout, stderr, status = done.stdout, done.stderr, done.returncode
     if fault == "amount":
         stdout = stdout.replace(b"= ", b"= 1", 1)
@@ -50,6 +61,13 @@ def main(fault, state, program):
         stderr += b"cassa: one line more\n"
     elif fault == "status":
         status = 3
+    elif fault == "help-slash" and arguments == ["/?"]:
+        stdout = b"".join(stdout.splitlines(keepends=True)[:-1])
+    elif fault == "help-line":
+        stdout = b"".join(line for line in stdout.splitlines(keepends=True) if not line.startswith(b"  -- "))
+    elif fault == "unnamed":
+        for argument in arguments:
+            stderr = stderr.replace(argument.encode(), b"")
     elif fault == "byte" or (fault == "stall-then-differ" and
                              open(os.path.join(state, "first"), "rb").read() == typed):
         stdout = stdout.replace(b"Importo", b"importo", 1)
@@ -60,4 +78,4 @@ def main(fault, state, program):
 
 if __name__ == "__main__":
     split = sys.argv.index("--")
-    main(sys.argv[1], sys.argv[2], sys.argv[split + 1:])
+    main(sys.argv[1], sys.argv[2], sys.argv[split + 1], sys.argv[split + 2:])
