@@ -35,7 +35,7 @@ import tempfile
 from itertools import zip_longest
 
 import check
-from check import PROMPT, fail, read_table
+from check import PROMPT, fail, lines, read_table
 
 OTHER_NUMBERS = b"1 1\n"
 HELP = ("--help", "-h", "/?")

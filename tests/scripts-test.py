@@ -119,7 +119,7 @@ def main(program):
         ("command.py fails --version and --help taken as options after --", command_py(["dashdash"], "dashdash"),
          {}, False, "cassa -- --version should read the file --version"),
         ("command.py fails a file that is not named", command_py(["missing"], "unnamed"), {}, False,
-         "standard error one line with [b'nessuno.txt', b'non esiste']"),
+         "standard error one line with [b'\"nessuno.txt\"', b'non esiste']"),
         ("command.py fails a wrong amount from a file as from standard input",
          command_py(["table", one_case], "amount"), {}, False,
          "free unit: two units are all charged: cassa acquisto wrote or ended otherwise than the table"),
