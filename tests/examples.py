@@ -12,7 +12,8 @@ write with what the text shows.
   examples.py cmd TEXT PROGRAM.exe -- WINE...
       the Command Prompt lines of a Windows text: each command indented by
       four blanks and the lines under it, indented by eight, that it shows;
-      run by Wine's cmd in a folder that holds PROGRAM.exe as cassa.exe.
+      run by Wine's cmd in a folder of their own, with PROGRAM.exe as
+      cassa.exe in another folder on PATH.
       PowerShell's lines (".\\cassa") are not run.
 
 A session that types at the keyboard (its prompt followed by the numbers)
@@ -138,7 +139,14 @@ def main(args):
             wrapper.chmod(0o755)
             environment["PATH"] = f"{tools}{os.pathsep}{environment['PATH']}"
         else:
-            shutil.copy(rest[0], work / "cassa.exe")
+            # As the texts have it: cassa on PATH, as the installer puts it,
+            # and the commands typed in a folder of the user's own.
+            installed = work / "cassa"
+            installed.mkdir()
+            shutil.copy(rest[0], installed / "cassa.exe")
+            environment["WINEPATH"] = f"Z:{installed}"
+            work = work / "Documents"
+            work.mkdir()
         for number, command, shown in sessions:
             if typed_at_keyboard(shown):
                 print(f"{path}:{number}: {command}: types at the keyboard, so it is left to the console tests")
