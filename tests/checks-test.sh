@@ -9,14 +9,23 @@ cd "$(dirname "$0")/.."
 source tests/checks.sh
 
 # check and summary themselves, tried without going through them: a check
-# that always passed, or a summary that always succeeded, would hide every
-# failure below and in check-dist.
-out=$(check "this" false; summary "that") && { printf 'FAIL: summary passed after a failed check:\n%s\n' "$out"; exit 1; }
-[[ $out == *"FAIL: this"* && $out == *"that: 0 passed, 1 failed"* ]] ||
-    { printf 'FAIL: a failed check should show FAIL and count, got:\n%s\n' "$out"; exit 1; }
-out=$(check "this" true; summary "that") || { printf 'FAIL: summary failed after a passed check:\n%s\n' "$out"; exit 1; }
-[[ $out == *"ok: this"* && $out == *"that: 1 passed, 0 failed"* ]] ||
-    { printf 'FAIL: a passed check should show ok and count, got:\n%s\n' "$out"; exit 1; }
+# that always passed, or a summary that always succeeded or looked only at
+# the passes, would hide every failure below and in check-dist. Each run of
+# checks (each named after what it runs), the closing line and its status.
+while IFS='|' read -r commands line status; do
+    out=$(for command in $commands; do check "$command" "$command"; done; summary "that")
+    got=$?
+    shown=$(for command in $commands; do [ "$command" = true ] && echo "ok: true" || echo "FAIL: false"; done)
+    [ "$got" = "$status" ] && [[ $out == *"that: $line"* ]] && [ "$(grep -E '^(ok|FAIL): ' <<<"$out")" = "$shown" ] ||
+        { printf 'FAIL: checks that run %s should show\n%s\nthen "that: %s", and summary end with status %s;\n' \
+                 "$commands" "$shown" "$line" "$status"
+          printf 'got status %s and:\n%s\n' "$got" "$out"; exit 1; }
+done <<'END'
+false|0 passed, 1 failed|1
+true false true|2 passed, 1 failed|1
+true|1 passed, 0 failed|0
+true true|2 passed, 0 failed|0
+END
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
