@@ -145,6 +145,7 @@ tests() {
     readable "$program" &&
         cmake --preset "$preset" -B "${program%/*}/tests" -DCASSA_TEST_PROGRAM="$program" -DCASSA_COMPARE_WITH= "$@" &&
         cmake --build "${program%/*}/tests" >/dev/null &&
+        tests_run "$program" "${program%/*}/tests" &&
         ctest --test-dir "${program%/*}/tests" -j "$jobs" --output-on-failure
 }
 check "the tests pass on ${linux#$root/}/bin/cassa" tests release "$linux/bin/cassa"

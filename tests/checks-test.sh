@@ -41,7 +41,7 @@ rejects() { local what=$1; shift; check "rejects $what" bash -c '! "$@"' - "$@";
 accepts() { local what=$1; shift; check "accepts $what" "$@"; }
 # Helpers run in the bash -c above, so they are passed along.
 export -f ends readable crlf marked_utf8 width fits loader static dynamic listed_as quotes lines_of titles \
-          translated_titles names_folder listing
+          translated_titles names_folder listing tests_run
 
 rejects "a line that only holds the text" \
         ends with 0 "apt-get install cmake" echo "cmake not found: apt-get install cmake-data"
@@ -116,5 +116,26 @@ rejects "another name beside the folder's" names_folder "$folder" "$work/names-o
 rejects "a snapshot's folder for the release's" names_folder "$folder" "$work/names-snapshot"
 rejects "a text that names no folder" names_folder "$folder" "$work/crlf"
 accepts "the folder and its zip" names_folder "$folder" "$work/names-zip"
+
+# The tests that check-dist runs on each shipped program: CTest trees of a
+# test for each command, the program given last.
+ctest_tree() {
+    local tree=$work/$1 program i=0
+    shift
+    mkdir -p "$tree"
+    for program in "$@"; do
+        i=$((i + 1))
+        printf 'add_test([=[test %s]=] "/usr/bin/python3" "check.py" "--" "%s")\n' "$i" "$program"
+    done > "$tree/CTestTestfile.cmake"
+}
+ctest_tree wine "Z:$work/bin/cassa.exe" "$work/bin/cassa.exe" "$work/bin/cassa-parent.exe"
+ctest_tree built "$work/bin/tests/cassa" "$work/bin/tests/cassa"
+ctest_tree both "$work/bin/cassa" "$work/bin/tests/cassa"
+ctest_tree none "$work/bin/cassa-parent.exe" "$work/bin/cassa.txt"
+rejects "tests of the program built in their tree" tests_run "$work/bin/cassa" "$work/built"
+rejects "tests of that program besides the shipped one" tests_run "$work/bin/cassa" "$work/both"
+rejects "tests that run no cassa" tests_run "$work/bin/cassa" "$work/none"
+rejects "a tree that holds no tests" tests_run "$work/bin/cassa" "$missing"
+accepts "tests of the shipped program alone, under Wine too" tests_run "$work/bin/cassa.exe" "$work/wine"
 
 summary "checks-test"
