@@ -41,7 +41,7 @@ rejects() { local what=$1; shift; check "rejects $what" bash -c '! "$@"' - "$@";
 accepts() { local what=$1; shift; check "accepts $what" "$@"; }
 # Helpers run in the bash -c above, so they are passed along.
 export -f ends readable crlf marked_utf8 width fits loader static dynamic listed_as quotes lines_of titles \
-          translated_titles names_folder listing tests_run
+          translated_titles names_folder listing tests_run same_files
 
 rejects "a line that only holds the text" \
         ends with 0 "apt-get install cmake" echo "cmake not found: apt-get install cmake-data"
@@ -137,5 +137,30 @@ rejects "tests of that program besides the shipped one" tests_run "$work/bin/cas
 rejects "tests that run no cassa" tests_run "$work/bin/cassa" "$work/none"
 rejects "a tree that holds no tests" tests_run "$work/bin/cassa" "$missing"
 accepts "tests of the shipped program alone, under Wine too" tests_run "$work/bin/cassa.exe" "$work/wine"
+
+# CI's builds of the release, compared: folders that each differ from the
+# first in one way.
+while read -r dist change; do
+    mkdir "$work/$dist" &&
+        (cd "$work/$dist" && echo tarball > cassa-1.tar.gz && echo zip > cassa-1.zip && echo sums > SHA256SUMS &&
+         eval "$change")
+done <<'END'
+dist        :
+same        :
+zip         echo other > cassa-1.zip; echo other > SHA256SUMS
+sums        echo other > SHA256SUMS
+lacking     rm cassa-1.zip
+besides     echo deb > cassa_1.deb
+unsummed    rm SHA256SUMS
+END
+check "rejects an archive that differs, named before the sums" \
+      ends with 1 "cassa-1.zip differs between $work/dist and $work/zip" same_files "$work/dist" "$work/zip"
+check "rejects sums that differ" ends with 1 "SHA256SUMS differs between $work/dist and $work/sums" \
+      same_files "$work/dist" "$work/sums"
+rejects "a folder that lacks an archive" same_files "$work/dist" "$work/lacking"
+rejects "a folder with an archive besides" same_files "$work/dist" "$work/besides"
+rejects "folders without SHA256SUMS" same_files "$work/unsummed" "$work/unsummed"
+rejects "a missing folder" same_files "$missing" "$work/dist"
+accepts "folders of the same files and bytes" same_files "$work/dist" "$work/same"
 
 summary "checks-test"
