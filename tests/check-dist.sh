@@ -40,14 +40,13 @@ check "unpack the ARM tarball" tar -xzf "build/dist/cassa-$version-linux-aarch64
 check "unpack the Debian package" dpkg-deb -x "$deb" "$debian"
 check "unpack the zip" unzip -q "build/dist/$folder.zip" -d "$root/win32"
 
-# Both manuals in every archive: lint-clean, 80 columns at most on a
-# console (man at MANWIDTH=80, the Windows texts under 80 characters), and a
-# footer that names this version, not groff's "BSD".
+# Every manual that the archives hold lint-clean, each found rather than
+# listed, so that none is left out; both in every archive, 80 columns at most
+# on a console (man at MANWIDTH=80, the Windows texts under 80 characters),
+# and a footer that names this version, not groff's "BSD".
 pages=("$linux/share/man" "$aarch64/share/man" "$debian/usr/share/man")
-for manuals in "${pages[@]}"; do
-    for page in "$manuals/man1/cassa.1"* "$manuals/it/man1/cassa.1"*; do
-        check "mandoc finds nothing in ${page#$root/}, style included" mandoc -Tlint -Wstyle "$page"
-    done
+for page in $(find "$root" -path '*/share/man/*' -type f | sort); do
+    check "mandoc finds nothing in ${page#$root/}, style included" mandoc -Tlint -Wstyle "$page"
 done
 shown() { MANPATH=$1 MANWIDTH=80 man -L "$2" cassa 2>&1 | col -b; }
 footer_names() {
