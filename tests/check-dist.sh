@@ -40,14 +40,13 @@ check "unpack the ARM tarball" tar -xzf "build/dist/cassa-$version-linux-aarch64
 check "unpack the Debian package" dpkg-deb -x "$deb" "$debian"
 check "unpack the zip" unzip -q "build/dist/$folder.zip" -d "$root/win32"
 
-# Both manuals in every archive: lint-clean, 80 columns at most on a
-# console (man at MANWIDTH=80, the Windows texts under 80 characters), and a
-# footer that names this version, not groff's "BSD".
+# Every manual that the archives hold lint-clean, each found rather than
+# listed, so that none is left out; both in every archive, 80 columns at most
+# on a console (man at MANWIDTH=80, the Windows texts under 80 characters),
+# and a footer that names this version, not groff's "BSD".
 pages=("$linux/share/man" "$aarch64/share/man" "$debian/usr/share/man")
-for manuals in "${pages[@]}"; do
-    for page in "$manuals/man1/cassa.1"* "$manuals/it/man1/cassa.1"*; do
-        check "mandoc finds nothing in ${page#$root/}, style included" mandoc -Tlint -Wstyle "$page"
-    done
+for page in $(find "$root" -path '*/share/man/*' -type f | sort); do
+    check "mandoc finds nothing in ${page#$root/}, style included" mandoc -Tlint -Wstyle "$page"
 done
 shown() { MANPATH=$1 MANWIDTH=80 man -L "$2" cassa 2>&1 | col -b; }
 footer_names() {
@@ -145,6 +144,7 @@ tests() {
     readable "$program" &&
         cmake --preset "$preset" -B "${program%/*}/tests" -DCASSA_TEST_PROGRAM="$program" -DCASSA_COMPARE_WITH= "$@" &&
         cmake --build "${program%/*}/tests" >/dev/null &&
+        tests_run "$program" "${program%/*}/tests" &&
         ctest --test-dir "${program%/*}/tests" -j "$jobs" --output-on-failure
 }
 check "the tests pass on ${linux#$root/}/bin/cassa" tests release "$linux/bin/cassa"

@@ -9,14 +9,23 @@ cd "$(dirname "$0")/.."
 source tests/checks.sh
 
 # check and summary themselves, tried without going through them: a check
-# that always passed, or a summary that always succeeded, would hide every
-# failure below and in check-dist.
-out=$(check "this" false; summary "that") && { printf 'FAIL: summary passed after a failed check:\n%s\n' "$out"; exit 1; }
-[[ $out == *"FAIL: this"* && $out == *"that: 0 passed, 1 failed"* ]] ||
-    { printf 'FAIL: a failed check should show FAIL and count, got:\n%s\n' "$out"; exit 1; }
-out=$(check "this" true; summary "that") || { printf 'FAIL: summary failed after a passed check:\n%s\n' "$out"; exit 1; }
-[[ $out == *"ok: this"* && $out == *"that: 1 passed, 0 failed"* ]] ||
-    { printf 'FAIL: a passed check should show ok and count, got:\n%s\n' "$out"; exit 1; }
+# that always passed, or a summary that always succeeded or looked only at
+# the passes, would hide every failure below and in check-dist. Each run of
+# checks (each named after what it runs), the closing line and its status.
+while IFS='|' read -r commands line status; do
+    out=$(for command in $commands; do check "$command" "$command"; done; summary "that")
+    got=$?
+    shown=$(for command in $commands; do [ "$command" = true ] && echo "ok: true" || echo "FAIL: false"; done)
+    [ "$got" = "$status" ] && [[ $out == *"that: $line"* ]] && [ "$(grep -E '^(ok|FAIL): ' <<<"$out")" = "$shown" ] ||
+        { printf 'FAIL: checks that run %s should show\n%s\nthen "that: %s", and summary end with status %s;\n' \
+                 "$commands" "$shown" "$line" "$status"
+          printf 'got status %s and:\n%s\n' "$got" "$out"; exit 1; }
+done <<'END'
+false|0 passed, 1 failed|1
+true false true|2 passed, 1 failed|1
+true|1 passed, 0 failed|0
+true true|2 passed, 0 failed|0
+END
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,7 +41,7 @@ rejects() { local what=$1; shift; check "rejects $what" bash -c '! "$@"' - "$@";
 accepts() { local what=$1; shift; check "accepts $what" "$@"; }
 # Helpers run in the bash -c above, so they are passed along.
 export -f ends readable crlf marked_utf8 width fits loader static dynamic listed_as quotes lines_of titles \
-          translated_titles names_folder listing
+          translated_titles names_folder listing tests_run same_files
 
 rejects "a line that only holds the text" \
         ends with 0 "apt-get install cmake" echo "cmake not found: apt-get install cmake-data"
@@ -107,5 +116,51 @@ rejects "another name beside the folder's" names_folder "$folder" "$work/names-o
 rejects "a snapshot's folder for the release's" names_folder "$folder" "$work/names-snapshot"
 rejects "a text that names no folder" names_folder "$folder" "$work/crlf"
 accepts "the folder and its zip" names_folder "$folder" "$work/names-zip"
+
+# The tests that check-dist runs on each shipped program: CTest trees of a
+# test for each command, the program given last.
+ctest_tree() {
+    local tree=$work/$1 program i=0
+    shift
+    mkdir -p "$tree"
+    for program in "$@"; do
+        i=$((i + 1))
+        printf 'add_test([=[test %s]=] "/usr/bin/python3" "check.py" "--" "%s")\n' "$i" "$program"
+    done > "$tree/CTestTestfile.cmake"
+}
+ctest_tree wine "Z:$work/bin/cassa.exe" "$work/bin/cassa.exe" "$work/bin/cassa-parent.exe"
+ctest_tree built "$work/bin/tests/cassa" "$work/bin/tests/cassa"
+ctest_tree both "$work/bin/cassa" "$work/bin/tests/cassa"
+ctest_tree none "$work/bin/cassa-parent.exe" "$work/bin/cassa.txt"
+rejects "tests of the program built in their tree" tests_run "$work/bin/cassa" "$work/built"
+rejects "tests of that program besides the shipped one" tests_run "$work/bin/cassa" "$work/both"
+rejects "tests that run no cassa" tests_run "$work/bin/cassa" "$work/none"
+rejects "a tree that holds no tests" tests_run "$work/bin/cassa" "$missing"
+accepts "tests of the shipped program alone, under Wine too" tests_run "$work/bin/cassa.exe" "$work/wine"
+
+# CI's builds of the release, compared: folders that each differ from the
+# first in one way.
+while read -r dist change; do
+    mkdir "$work/$dist" &&
+        (cd "$work/$dist" && echo tarball > cassa-1.tar.gz && echo zip > cassa-1.zip && echo sums > SHA256SUMS &&
+         eval "$change")
+done <<'END'
+dist        :
+same        :
+zip         echo other > cassa-1.zip; echo other > SHA256SUMS
+sums        echo other > SHA256SUMS
+lacking     rm cassa-1.zip
+besides     echo deb > cassa_1.deb
+unsummed    rm SHA256SUMS
+END
+check "rejects an archive that differs, named before the sums" \
+      ends with 1 "cassa-1.zip differs between $work/dist and $work/zip" same_files "$work/dist" "$work/zip"
+check "rejects sums that differ" ends with 1 "SHA256SUMS differs between $work/dist and $work/sums" \
+      same_files "$work/dist" "$work/sums"
+rejects "a folder that lacks an archive" same_files "$work/dist" "$work/lacking"
+rejects "a folder with an archive besides" same_files "$work/dist" "$work/besides"
+rejects "folders without SHA256SUMS" same_files "$work/unsummed" "$work/unsummed"
+rejects "a missing folder" same_files "$missing" "$work/dist"
+accepts "folders of the same files and bytes" same_files "$work/dist" "$work/same"
 
 summary "checks-test"

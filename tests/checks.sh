@@ -26,6 +26,10 @@
 #   names_folder FOLDER FILE FILE names the zip's FOLDER (or FOLDER.zip, or the
 #                            installer FOLDER-setup.exe) and no other
 #                            cassa-VERSION... name
+#   tests_run PROGRAM TREE   the tests of the CTest tree TREE run PROGRAM, and
+#                            no other cassa
+#   same_files DIR DIR       two build/dist folders hold the same files, byte
+#                            for byte, SHA256SUMS among them
 # Helpers for those:
 #   lines_of FILE            FILE's lines without CR and byte-order mark
 #   listing ARCHIVE          mode, owner and path of each entry of a .tar.gz,
@@ -151,6 +155,30 @@ names_folder() {
     [ -n "$named" ] || { echo "names no folder"; return 1; }
     named=$(grep -vxF -e "$1" -e "$1.zip" -e "$1-setup.exe" <<<"$named")
     [ -z "$named" ] || { printf 'names %s, not only %s\n' "$named" "$1"; return 1; }
+}
+
+# A cassa is any argument of a test's command that ends in /cassa or
+# /cassa.exe, Wine's Z: aside; the tests of the tree may run only PROGRAM.
+tests_run() {
+    local tests
+    tests=$(ctest --test-dir "$2" --show-only=json-v1) || { echo "ctest cannot list the tests of $2"; return 1; }
+    python3 -B -c '
+import json, os, sys
+program = sys.argv[1]
+run = {arg.removeprefix("Z:") for test in json.load(sys.stdin)["tests"] for arg in test.get("command", [])
+       if os.path.basename(arg) in ("cassa", "cassa.exe")}
+if run != {program}:
+    sys.exit("the tests run %s; they should run %s alone" % (", ".join(sorted(run)) or "no cassa", program))' "$1" <<<"$tests"
+}
+
+# The archives first, so that a difference names the archive, not the sums.
+same_files() {
+    local file
+    [ -f "$1/SHA256SUMS" ] && [ -f "$2/SHA256SUMS" ] || { echo "$1 or $2 holds no SHA256SUMS"; return 1; }
+    listed_as "$(ls "$1")" ls "$2" || { echo "so $2 holds other files than $1"; return 1; }
+    for file in $(ls "$1" | grep -vx SHA256SUMS) SHA256SUMS; do
+        cmp -s "$1/$file" "$2/$file" || { echo "$file differs between $1 and $2"; return 1; }
+    done
 }
 
 listing() {

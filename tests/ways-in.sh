@@ -63,6 +63,10 @@ check "the Debian package's preset without dpkg-dev names it" \
 check "make dist without the ARM cross compiler names it before it builds" \
       ends with 2 "aarch64-linux-gnu-g++ not found: apt-get install g++-aarch64-linux-gnu" \
       without aarch64-linux-gnu-g++ bash -c 'make dist && exit 3; [ ! -e build/dist ] || exit 4; exit 2'
+# Wine through the test preset that the zip's program is tested by.
+check "make check-dist without wine names it, and the architecture that its package needs" \
+      ends with 2 "wine not found: dpkg --add-architecture i386 && apt-get update && apt-get install wine wine32:i386" \
+      without wine make check-dist
 
 # The configurations and the tools' packages are CMakePresets.json's alone:
 # a copy of the release preset as "mine", or two packages renamed.
