@@ -38,7 +38,8 @@ rm -rf "$root" && mkdir -p "$root"/{linux,aarch64,deb,win32}
 check "unpack the x86-64 tarball" tar -xzf "build/dist/cassa-$version-linux-x86_64.tar.gz" -C "$root/linux"
 check "unpack the ARM tarball" tar -xzf "build/dist/cassa-$version-linux-aarch64.tar.gz" -C "$root/aarch64"
 check "unpack the Debian package" dpkg-deb -x "$deb" "$debian"
-check "unpack the zip" unzip -q "build/dist/$folder.zip" -d "$root/win32"
+# Into a folder named after the zip, as File Explorer's Extract All does.
+check "unpack the zip" unzip -q "build/dist/$folder.zip" -d "$windows"
 
 # Every manual that the archives hold lint-clean, each found rather than
 # listed, so that none is left out; both in every archive, 80 columns at most
@@ -62,12 +63,14 @@ for manuals in "${pages[@]}"; do
         check "its footer names cassa $version" footer_names "$version" "$manuals" "$language"
     done
 done
-check "the Italian manual's titles are Italian, NAME aside" \
+check "the Italian manual's titles are Italian" \
       translated_titles "$linux/share/man/man1/cassa.1" "$linux/share/man/it/man1/cassa.1"
+check "the Italian manual's header, first section and date are Italian" \
+      italian_header "$linux/share/man/it/man1/cassa.1"
 
 # Notepad's: CR LF line ends, and UTF-8 with a byte-order mark for the accents.
-zip_folder() { unzip -Z1 "build/dist/$folder.zip" | sed 's,/.*,,' | sort -u; }
-check "the zip holds one folder, $folder" ends with 0 "$folder" zip_folder
+at_top() { readable "$1" && ! unzip -Z1 "$1" | grep /; }
+check "the zip holds its files at its top, so that Extract All makes one folder" at_top "build/dist/$folder.zip"
 check "${windows#$root/}/LICENSE.txt has CR LF line ends" crlf "$windows/LICENSE.txt"
 for text in README.txt LEGGIMI.txt; do
     check "${windows#$root/}/$text has CR LF line ends" crlf "$windows/$text"

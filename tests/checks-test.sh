@@ -41,7 +41,7 @@ rejects() { local what=$1; shift; check "rejects $what" bash -c '! "$@"' - "$@";
 accepts() { local what=$1; shift; check "accepts $what" "$@"; }
 # Helpers run in the bash -c above, so they are passed along.
 export -f ends readable crlf marked_utf8 width fits loader static dynamic listed_as quotes lines_of titles \
-          translated_titles names_folder listing tests_run same_files
+          translated_titles italian_header names_folder listing tests_run same_files
 
 rejects "a line that only holds the text" \
         ends with 0 "apt-get install cmake" echo "cmake not found: apt-get install cmake-data"
@@ -88,13 +88,23 @@ rejects "a missing text as quoting" quotes all cat "$missing"
 accepts "a text that quotes every message" quotes all cat "$work/messages"
 
 printf '.Sh NAME\n.Sh SYNOPSIS\n.Ss The free unit\n' > "$work/english"
-printf '.Sh NAME\n.Sh SINTASSI\n.Ss Il pezzo in omaggio\n' > "$work/italian"
-printf '.Sh NAME\n.Sh SINTASSI\n.Ss The free unit\n' > "$work/half"
-printf '.Sh NAME\n.Sh SINTASSI\n' > "$work/short"
+header='.TH "CASSA" "1" "2026-12-24" "cassa 1.3.0" "Manuale dei comandi generali"'
+printf '%s\n.SH "NOME"\n.SH "SINTASSI"\n.SS "Il pezzo in omaggio"\n' "$header" > "$work/italian"
+printf '%s\n.SH "NAME"\n.SH "SINTASSI"\n.SS "Il pezzo in omaggio"\n' "$header" > "$work/name"
+printf '%s\n.SH "NOME"\n.SH "SINTASSI"\n.SS "The free unit"\n' "$header" > "$work/half"
+printf '%s\n.SH "NOME"\n.SH "SINTASSI"\n' "$header" > "$work/short"
+printf '.TH "CASSA" "1" "December 24, 2026" "cassa 1.3.0" "Manuale dei comandi generali"\n.SH "NOME"\n' > "$work/dated"
+printf '.TH "CASSA" "1" "2026-12-24" "cassa 1.3.0" "General Commands Manual"\n.SH "NOME"\n' > "$work/volume"
 rejects "a subsection title left in English" translated_titles "$work/english" "$work/half"
+rejects "NAME left in English" translated_titles "$work/english" "$work/name"
 rejects "a title missing" translated_titles "$work/english" "$work/short"
 rejects "a missing page's titles" translated_titles "$work/english" "$missing"
-accepts "the titles translated, NAME aside" translated_titles "$work/english" "$work/italian"
+accepts "the titles translated" translated_titles "$work/english" "$work/italian"
+rejects "an mdoc page, whose header is English" italian_header "$work/english"
+rejects "a date in English" italian_header "$work/dated"
+rejects "the volume in English" italian_header "$work/volume"
+rejects "NAME for NOME" italian_header "$work/name"
+accepts "an Italian header" italian_header "$work/italian"
 
 mkdir -p "$work/tree/cassa"
 : > "$work/tree/cassa/private" && chmod 0600 "$work/tree/cassa/private"

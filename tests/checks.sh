@@ -22,7 +22,9 @@
 #                            or those of a console of its own (check.py --quotes)
 #   translated_titles ENGLISH ITALIAN
 #                            the Italian manual's section titles are not the
-#                            English ones, NAME aside, and as many
+#                            English ones, and as many
+#   italian_header PAGE      a man(7) page whose header and first section are
+#                            Italian, dated as 2026-12-24
 #   names_folder FOLDER FILE FILE names the zip's FOLDER (or FOLDER.zip, or the
 #                            installer FOLDER-setup.exe) and no other
 #                            cassa-VERSION... name
@@ -139,14 +141,24 @@ quotes() {
 
 lines_of() { readable "$1" && tr -d '\r' < "$1" | sed $'1s/^\xef\xbb\xbf//'; }
 
-titles() { readable "$1" && sed -n 's/^\.S[hs] //p' "$1"; }
+# The section and subsection titles of an mdoc or a man(7) page.
+titles() { readable "$1" && sed -n 's/^\.S[hsHS] //p' "$1" | tr -d '"'; }
 
 translated_titles() {
     local english italian
     english=$(titles "$1") && italian=$(titles "$2") || return 1
     [ "$(wc -l <<<"$english")" = "$(wc -l <<<"$italian")" ] || { echo "not as many titles"; return 1; }
-    paste -d '|' <(echo "$english") <(echo "$italian") | awk -F '|' '$1 == $2 && $1 != "NAME" {
+    paste -d '|' <(echo "$english") <(echo "$italian") | awk -F '|' '$1 == $2 {
         print "left in English: " $1; untranslated = 1 } END { exit untranslated }'
+}
+
+# A man(7) page's header in Italian: the volume, the first section NOME,
+# and a date that reads alike in any language.
+italian_header() {
+    readable "$1" || return 1
+    grep -qE '^\.TH "?CASSA"? "?1"? "?[0-9]{4}-[0-9]{2}-[0-9]{2}"? .*"Manuale dei comandi generali"$' "$1" ||
+        { echo "no Italian header: $(grep -m1 -E '^\.(TH|Dd|Dt)' "$1")"; return 1; }
+    [ "$(titles "$1" | head -n1)" = NOME ] || { echo "the first section is $(titles "$1" | head -n1), not NOME"; return 1; }
 }
 
 names_folder() {
