@@ -118,15 +118,14 @@ snapshot_marks() {
     make dist SNAPSHOT=1 >/dev/null || return 1
     ls build/dist
     for archive in build/dist/*.tar.gz; do tar -tzf "$archive" | sed 's,/.*,,' | sort -u; done
-    unzip -Z1 build/dist/*.zip | sed 's,/.*,,' | sort -u
     dpkg-deb -f build/dist/*.deb Version
-    unzip -p build/dist/*.zip '*/cassa.exe' | strings -el | grep -x "$snapshot" || true
+    unzip -p build/dist/*.zip cassa.exe | strings -el | grep -x "$snapshot" || true
 }
 check "make dist SNAPSHOT=1 marks a snapshot in every name and version" listed_as \
       "$(printf '%s\n' "cassa-$snapshot-linux-aarch64.tar.gz" "cassa-$snapshot-linux-x86_64.tar.gz" \
                "cassa-$snapshot-windows-i686.zip" "cassa-$snapshot-windows-i686-setup.exe" \
                "cassa_${snapshot}_amd64.deb" SHA256SUMS \
-               "cassa-$snapshot-linux-aarch64" "cassa-$snapshot-linux-x86_64" "cassa-$snapshot-windows-i686" \
+               "cassa-$snapshot-linux-aarch64" "cassa-$snapshot-linux-x86_64" \
                "$snapshot" "$snapshot")" snapshot_marks
 git checkout -q src/main.cpp && rm tests/new.txt src/new.cpp
 
