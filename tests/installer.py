@@ -12,7 +12,12 @@ shortcuts to cassa.exe and LEGGIMI.txt; an entry in the list of installed
 programs with name, version and publisher. The installed cassa.exe must run.
 Its uninstaller, with /S, must leave no file, folder, shortcut or registry
 key of cassa's. Needs pefile (Debian: python3-pefile).
+
+The installer's version information and the uninstaller's each describe
+their own program; neither names Nullsoft in its resources or its pages'
+texts, and the uninstaller's last page says that the removal is complete.
 """
+import lzma
 import os
 import pathlib
 import re
@@ -64,6 +69,78 @@ def registry(prefix):
                                                    key.group(1), re.M)}
 
 
+# NSIS keeps its pages' texts in its header, compressed with the files: a
+# first header (a signature that names NSIS, the header's length, the whole
+# length), then one LZMA stream (5 bytes of properties, no length) of the
+# header and the files, each after its length. The header's table of blocks
+# (offset, count) names where its strings begin (the 4th) and end (the 5th).
+FIRST_HEADER = b"\xef\xbe\xad\xdeNullsoftInst"
+
+
+def nsis_strings(path):
+    """The texts compiled into an NSIS program, its LangStrings among them."""
+    data = pathlib.Path(path).read_bytes()
+    at = data.find(FIRST_HEADER)
+    if at < 0:
+        return None
+    length = struct.unpack_from("<I", data, at + 16)[0]
+    stream = data[at + 24:]
+    properties, dictionary = stream[0], struct.unpack_from("<I", stream, 1)[0]
+    lzma1 = {"id": lzma.FILTER_LZMA1, "dict_size": dictionary,
+             "lc": properties % 9, "lp": properties // 9 % 5, "pb": properties // 45}
+    try:
+        header = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[lzma1]).decompress(stream[5:], length + 4)[4:]
+    except lzma.LZMAError:
+        return None
+    strings, languages = (struct.unpack_from("<i", header, 4 + 8 * block)[0] for block in (3, 4))
+    return header[strings:languages].decode("utf-16-le", errors="replace").split("\0")
+
+
+def resources(path):
+    """The bytes of every resource of a Windows program."""
+    exe = pefile.PE(path)
+    return [exe.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
+            for kind in exe.DIRECTORY_ENTRY_RESOURCE.entries for entry in kind.directory.entries
+            for language in entry.directory.entries]
+
+
+# What each program must say of itself, and the texts that its pages must
+# show or not: the uninstaller's last page had the installer's line.
+OWN_TEXTS = [("installer", "Installazione di cassa", None, [], []),
+             ("uninstaller", "Disinstallazione di cassa", "Uninstall.exe",
+              ["Disinstallazione completata", "Uninstall completed", ": Disinstallazione completata"],
+              ["Installazione completata", ": Disisntallazione completata"])]
+
+
+def own_texts(setup, uninstaller, version):
+    """The installer's and the uninstaller's version information and texts:
+    each describes itself, and neither names the tool that made it."""
+    problems = []
+    for (what, description, name, shown, not_shown), path in zip(OWN_TEXTS, (setup, uninstaller)):
+        if not pathlib.Path(path).exists():
+            problems.append(f"the {what} {path} is missing")
+            continue
+        information = strings(pefile.PE(path)).get(ITALIAN, {})
+        wanted = {"FileDescription": description, "OriginalFilename": name or pathlib.Path(setup).name}
+        problems += [f"the {what}'s {key} should be {value!r}, is {information.get(key)!r}"
+                     for key, value in wanted.items() if information.get(key) != value]
+        if path != setup:  # main() reads the installer's
+            problems += [f"the {what}'s {problem}" for problem in version_information(path, version)]
+        texts = nsis_strings(path)
+        if texts is None:
+            problems.append(f"the {what}'s texts cannot be read from {path}")
+            continue
+        problems += [f"the {what}'s pages should show {text!r}, and hold no such text" for text in shown
+                     if text not in texts]
+        problems += [f"the {what}'s pages should not show {text!r}" for text in not_shown if text in texts]
+        named = [text for text in texts if "nullsoft" in text.lower()]
+        named += [f"resource {data[:60]!r}..." for data in resources(path)
+                  if b"nullsoft" in data.lower() or "nullsoft".encode("utf-16-le") in data.lower()]
+        if named:
+            problems.append(f"the {what} names Nullsoft: {named}")
+    return problems
+
+
 def main(version, setup, wine):
     problems = version_information(setup, version)
     with tempfile.TemporaryDirectory(prefix="cassa-installer-") as folder:
@@ -108,6 +185,8 @@ def main(version, setup, wine):
         if ran.stdout != b"Prezzo e quantita': Importo da pagare = 9\r\n" or ran.returncode != 0:
             problems.append(f"the installed cassa.exe wrote {ran.stdout!r}, {ran.stderr!r},"
                             f" exit status {ran.returncode}")
+
+        problems += own_texts(setup, installed / "Uninstall.exe", version)
 
         windows("C:\\Program Files\\cassa\\Uninstall.exe", "/S")
         left = [str(p.relative_to(drive)) for p in drive.rglob("*") if "cassa" in p.name.lower()
