@@ -16,6 +16,12 @@ key of cassa's. Needs pefile (Debian: python3-pefile).
 The installer's version information and the uninstaller's each describe
 their own program; neither names Nullsoft in its resources or its pages'
 texts, and the uninstaller's last page says that the removal is complete.
+
+/S puts the install folder on the system PATH (REG_EXPAND_SZ) once, whatever
+the PATH was before and after installing over an installation, so that a new
+cmd in another folder runs cassa by its name; the uninstaller takes out that
+folder and leaves the PATH byte for byte as it was. A PATH that names the
+folder already, or that NSIS's strings cannot hold with it, is left alone.
 """
 import lzma
 import os
@@ -141,6 +147,86 @@ def own_texts(setup, uninstaller, version):
     return problems
 
 
+ENVIRONMENT = "System\\CurrentControlSet\\Control\\Session Manager\\Environment"
+TYPES = {"str(2):": "REG_EXPAND_SZ", "": "REG_SZ"}
+PROGRAM_FILES = "C:\\Program Files\\cassa"
+ALTRO = "C:\\altro"
+WINE_PATH = "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\system32\\wbem"
+# The system PATH before the installer runs, the folders it installs into in
+# turn with /S (the last one stays), and whether the last must be added.
+PATH_CASES = [
+    ("a PATH whose last folder has no ';' after it, installed into C:\\altro and then over it into"
+     " Program Files", WINE_PATH, [ALTRO, PROGRAM_FILES], True),
+    ("a PATH that ends in ';', names C:\\Program Files\\cassa-old and is installed over twice",
+     "C:\\Program Files\\cassa-old;" + WINE_PATH + ";c:\\Tools;", [PROGRAM_FILES, PROGRAM_FILES], True),
+    ("a PATH that names the folder already, in other case", WINE_PATH + ";c:\\program files\\CASSA;C:\\Tools",
+     [PROGRAM_FILES], False),
+    ("a PATH longer than the installer's strings of 1024 characters", WINE_PATH + ";C:\\" + "x" * 1000,
+     [PROGRAM_FILES], False),
+    ("a PATH that the folder would make longer than them", WINE_PATH + ";C:\\" + "x" * 950, [PROGRAM_FILES], False),
+]
+
+
+def system_path(prefix):
+    """The system PATH's type and its value, as system.reg stores it (so equal values are equal bytes)."""
+    text = (prefix / "system.reg").read_text(encoding="utf-8", errors="replace")
+    key = re.search(r"^\[" + re.escape(ENVIRONMENT.replace("\\", "\\\\")) + r"\][^\n]*\n(.*?)(?:\n\n|\Z)", text,
+                    re.S | re.M | re.I)
+    value = re.search(r'^"path"=(str\(2\):|)"(.*)"$', key.group(1) if key else "", re.M | re.I)
+    return (TYPES[value.group(1)], value.group(2)) if value else (None, None)
+
+
+def shown(stored):
+    """A PATH as system.reg stores it, a run of one character as C*N."""
+    kind, value = stored
+    value = re.sub(r"(.)\1{19,}", lambda run: f"{run[1]}*{len(run[0])}", value or "")
+    return f'{kind} "{value}"'
+
+
+def folders(stored):
+    """The folders of a PATH stored as system.reg stores it."""
+    return re.sub(r"\\(.)", r"\1", stored or "").split(";")
+
+
+def path_cases(windows, prefix, setup, version):
+    """The installer puts its folder on the system PATH once, the uninstaller
+    takes out that folder and nothing else, and a new Command Prompt finds
+    cassa through it."""
+    problems = []
+    for what, before, installs, added in PATH_CASES:
+        windows("reg", "add", f"HKLM\\{ENVIRONMENT}", "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d", before, "/f")
+        stored = system_path(prefix)
+        if stored[0] != "REG_EXPAND_SZ" or folders(stored[1]) != before.split(";"):
+            problems.append(f"{what}: reg add should have set the PATH to {before!r}, system.reg holds"
+                            f" {shown(stored)}")
+            continue
+        for folder in installs:
+            windows(str(setup), "/S", f"/D={folder}")
+        installed = system_path(prefix)
+        folder = installs[-1]
+        ours = [entry for entry in folders(installed[1]) if entry.lower() == folder.lower()]
+        others = [entry for entry in folders(installed[1]) if entry.lower() != folder.lower()]
+        if not added and installed != stored:
+            problems.append(f"{what}: installed, the PATH should be as it was, {shown(stored)},"
+                            f" is {shown(installed)}")
+        elif added and (len(ours) != 1 or others != [e for e in before.split(";") if e.lower() != folder.lower()]
+                        or installed[0] != "REG_EXPAND_SZ"):
+            problems.append(f"{what}: installed, the PATH should be {shown(stored)} with {folder} added once,"
+                            f" is {shown(installed)}")
+        if added or ours:
+            ran = windows("cmd", "/c", "cd /d C:\\users\\Public && cassa --version")
+            if not ran.stdout.startswith(f"cassa {version}\r\n".encode()) or ran.returncode != 0:
+                problems.append(f"{what}: in C:\\users\\Public, a new cmd /c cassa --version should write"
+                                f" 'cassa {version}', wrote {ran.stdout!r}, {ran.stderr!r},"
+                                f" exit status {ran.returncode}")
+        windows(f"{folder}\\Uninstall.exe", "/S")
+        uninstalled = system_path(prefix)
+        if uninstalled != stored:
+            problems.append(f"{what}: uninstalled, the PATH should be as it was, {shown(stored)},"
+                            f" is {shown(uninstalled)}")
+    return problems
+
+
 def main(version, setup, wine):
     problems = version_information(setup, version)
     with tempfile.TemporaryDirectory(prefix="cassa-installer-") as folder:
@@ -198,6 +284,7 @@ def main(version, setup, wine):
                     if line.startswith("[") and "cassa" in line.lower()]
             if keys:
                 problems.append(f"the uninstaller left in {hive}: {keys}")
+        problems += path_cases(windows, prefix, copy, version)
     if problems:
         sys.exit(f"{setup}:\n  " + "\n  ".join(problems))
     print(f"{setup}: installed, ran and uninstalled cleanly")
