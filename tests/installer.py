@@ -15,7 +15,18 @@ and an uninstaller that are there, and a quiet uninstaller that is the same
 with /S. The installed cassa.exe must run. That quiet uninstaller must leave
 no file or folder that was not there before the installer ran, and no
 registry key or value that names cassa. Needs pefile (Debian: python3-pefile).
+
+The installer's version information and the uninstaller's each describe
+their own program; neither names Nullsoft in its resources or its pages'
+texts, and the uninstaller's last page says that the removal is complete.
+
+/S puts the install folder on the system PATH (REG_EXPAND_SZ) once, whatever
+the PATH was before and after installing over an installation, so that a new
+cmd in another folder runs cassa by its name; the uninstaller takes out that
+folder and leaves the PATH byte for byte as it was. A PATH that names the
+folder already, or that NSIS's strings cannot hold with it, is left alone.
 """
+import lzma
 import os
 import pathlib
 import re
@@ -92,6 +103,158 @@ def tree(*folders):
     return {path for folder in folders for path in folder.rglob("*")}
 
 
+# NSIS keeps its pages' texts in its header, compressed with the files: a
+# first header (a signature that names NSIS, the header's length, the whole
+# length), then one LZMA stream (5 bytes of properties, no length) of the
+# header and the files, each after its length. The header's table of blocks
+# (offset, count) names where its strings begin (the 4th) and end (the 5th).
+FIRST_HEADER = b"\xef\xbe\xad\xdeNullsoftInst"
+
+
+def nsis_strings(path):
+    """The texts compiled into an NSIS program, its LangStrings among them."""
+    data = pathlib.Path(path).read_bytes()
+    at = data.find(FIRST_HEADER)
+    if at < 0:
+        return None
+    length = struct.unpack_from("<I", data, at + 16)[0]
+    stream = data[at + 24:]
+    properties, dictionary = stream[0], struct.unpack_from("<I", stream, 1)[0]
+    lzma1 = {"id": lzma.FILTER_LZMA1, "dict_size": dictionary,
+             "lc": properties % 9, "lp": properties // 9 % 5, "pb": properties // 45}
+    try:
+        header = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[lzma1]).decompress(stream[5:], length + 4)[4:]
+    except lzma.LZMAError:
+        return None
+    strings, languages = (struct.unpack_from("<i", header, 4 + 8 * block)[0] for block in (3, 4))
+    return header[strings:languages].decode("utf-16-le", errors="replace").split("\0")
+
+
+def resources(path):
+    """The bytes of every resource of a Windows program."""
+    exe = pefile.PE(path)
+    return [exe.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
+            for kind in exe.DIRECTORY_ENTRY_RESOURCE.entries for entry in kind.directory.entries
+            for language in entry.directory.entries]
+
+
+# What each program must say of itself, and the texts that its pages must
+# show or not: the uninstaller's last page had the installer's line.
+OWN_TEXTS = [("installer", "Installazione di cassa", None, [], []),
+             ("uninstaller", "Disinstallazione di cassa", "Uninstall.exe",
+              ["Disinstallazione completata", "Uninstall completed", ": Disinstallazione completata"],
+              ["Installazione completata", ": Disisntallazione completata"])]
+
+
+def own_texts(setup, uninstaller, version):
+    """The installer's and the uninstaller's version information and texts:
+    each describes itself, and neither names the tool that made it."""
+    problems = []
+    for (what, description, name, shown, not_shown), path in zip(OWN_TEXTS, (setup, uninstaller)):
+        if not pathlib.Path(path).exists():
+            problems.append(f"the {what} {path} is missing")
+            continue
+        information = strings(pefile.PE(path)).get(ITALIAN, {})
+        wanted = {"FileDescription": description, "OriginalFilename": name or pathlib.Path(setup).name}
+        problems += [f"the {what}'s {key} should be {value!r}, is {information.get(key)!r}"
+                     for key, value in wanted.items() if information.get(key) != value]
+        if path != setup:  # main() reads the installer's
+            problems += [f"the {what}'s {problem}" for problem in version_information(path, version)]
+        texts = nsis_strings(path)
+        if texts is None:
+            problems.append(f"the {what}'s texts cannot be read from {path}")
+            continue
+        problems += [f"the {what}'s pages should show {text!r}, and hold no such text" for text in shown
+                     if text not in texts]
+        problems += [f"the {what}'s pages should not show {text!r}" for text in not_shown if text in texts]
+        named = [text for text in texts if "nullsoft" in text.lower()]
+        named += [f"resource {data[:60]!r}..." for data in resources(path)
+                  if b"nullsoft" in data.lower() or "nullsoft".encode("utf-16-le") in data.lower()]
+        if named:
+            problems.append(f"the {what} names Nullsoft: {named}")
+    return problems
+
+
+ENVIRONMENT = "System\\CurrentControlSet\\Control\\Session Manager\\Environment"
+TYPES = {"str(2):": "REG_EXPAND_SZ", "": "REG_SZ"}
+PROGRAM_FILES = "C:\\Program Files\\cassa"
+ALTRO = "C:\\altro"
+WINE_PATH = "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\system32\\wbem"
+# The system PATH before the installer runs, the folders it installs into in
+# turn with /S (the last one stays), and whether the last must be added.
+PATH_CASES = [
+    ("a PATH whose last folder has no ';' after it, installed into C:\\altro and then over it into"
+     " Program Files", WINE_PATH, [ALTRO, PROGRAM_FILES], True),
+    ("a PATH that ends in ';', names C:\\Program Files\\cassa-old and is installed over twice",
+     "C:\\Program Files\\cassa-old;" + WINE_PATH + ";c:\\Tools;", [PROGRAM_FILES, PROGRAM_FILES], True),
+    ("a PATH that names the folder already, in other case", WINE_PATH + ";c:\\program files\\CASSA;C:\\Tools",
+     [PROGRAM_FILES], False),
+    ("a PATH longer than the installer's strings of 1024 characters", WINE_PATH + ";C:\\" + "x" * 1000,
+     [PROGRAM_FILES], False),
+    ("a PATH that the folder would make longer than them", WINE_PATH + ";C:\\" + "x" * 950, [PROGRAM_FILES], False),
+]
+
+
+def system_path(prefix):
+    """The system PATH's type and its value, as system.reg stores it (so equal values are equal bytes)."""
+    text = (prefix / "system.reg").read_text(encoding="utf-8", errors="replace")
+    key = re.search(r"^\[" + re.escape(ENVIRONMENT.replace("\\", "\\\\")) + r"\][^\n]*\n(.*?)(?:\n\n|\Z)", text,
+                    re.S | re.M | re.I)
+    value = re.search(r'^"path"=(str\(2\):|)"(.*)"$', key.group(1) if key else "", re.M | re.I)
+    return (TYPES[value.group(1)], value.group(2)) if value else (None, None)
+
+
+def shown(stored):
+    """A PATH as system.reg stores it, a run of one character as C*N."""
+    kind, value = stored
+    value = re.sub(r"(.)\1{19,}", lambda run: f"{run[1]}*{len(run[0])}", value or "")
+    return f'{kind} "{value}"'
+
+
+def folders(stored):
+    """The folders of a PATH stored as system.reg stores it."""
+    return re.sub(r"\\(.)", r"\1", stored or "").split(";")
+
+
+def path_cases(windows, prefix, setup, version):
+    """The installer puts its folder on the system PATH once, the uninstaller
+    takes out that folder and nothing else, and a new Command Prompt finds
+    cassa through it."""
+    problems = []
+    for what, before, installs, added in PATH_CASES:
+        windows("reg", "add", f"HKLM\\{ENVIRONMENT}", "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d", before, "/f")
+        stored = system_path(prefix)
+        if stored[0] != "REG_EXPAND_SZ" or folders(stored[1]) != before.split(";"):
+            problems.append(f"{what}: reg add should have set the PATH to {before!r}, system.reg holds"
+                            f" {shown(stored)}")
+            continue
+        for folder in installs:
+            windows(str(setup), "/S", f"/D={folder}")
+        installed = system_path(prefix)
+        folder = installs[-1]
+        ours = [entry for entry in folders(installed[1]) if entry.lower() == folder.lower()]
+        others = [entry for entry in folders(installed[1]) if entry.lower() != folder.lower()]
+        if not added and installed != stored:
+            problems.append(f"{what}: installed, the PATH should be as it was, {shown(stored)},"
+                            f" is {shown(installed)}")
+        elif added and (len(ours) != 1 or others != [e for e in before.split(";") if e.lower() != folder.lower()]
+                        or installed[0] != "REG_EXPAND_SZ"):
+            problems.append(f"{what}: installed, the PATH should be {shown(stored)} with {folder} added once,"
+                            f" is {shown(installed)}")
+        if added or ours:
+            ran = windows("cmd", "/c", "cd /d C:\\users\\Public && cassa --version")
+            if not ran.stdout.startswith(f"cassa {version}\r\n".encode()) or ran.returncode != 0:
+                problems.append(f"{what}: in C:\\users\\Public, a new cmd /c cassa --version should write"
+                                f" 'cassa {version}', wrote {ran.stdout!r}, {ran.stderr!r},"
+                                f" exit status {ran.returncode}")
+        windows(f"{folder}\\Uninstall.exe", "/S")
+        uninstalled = system_path(prefix)
+        if uninstalled != stored:
+            problems.append(f"{what}: uninstalled, the PATH should be as it was, {shown(stored)},"
+                            f" is {shown(uninstalled)}")
+    return problems
+
+
 def main(version, setup, wine):
     problems = version_information(setup, version)
     with tempfile.TemporaryDirectory(prefix="cassa-installer-") as folder:
@@ -150,6 +313,8 @@ def main(version, setup, wine):
             problems.append(f"the installed cassa.exe wrote {ran.stdout!r}, {ran.stderr!r},"
                             f" exit status {ran.returncode}")
 
+        problems += own_texts(setup, installed / "Uninstall.exe", version)
+
         # Windows asks for an administrator's rights only where the manifest
         # says so, and Program Files and HKLM need them.
         for name, path in (("the installer", setup), ("the uninstaller", installed / "Uninstall.exe")):
@@ -178,6 +343,7 @@ def main(version, setup, wine):
                      if "cassa" in line.lower()]
             if named:
                 problems.append(f"{quiet} left in {hive}: {named}")
+        problems += path_cases(windows, prefix, copy, version)
     if problems:
         sys.exit(f"{setup}:\n  " + "\n  ".join(problems))
     print(f"{setup}: installed, ran and uninstalled cleanly")
