@@ -9,6 +9,7 @@
 #   make targets    the configurations, and the Debian packages each needs
 #   make test-all   every configuration, lint and coverage included
 #   make coverage   the tests on an instrumented build, and gcovr's tables
+#   make coverage-wine  the same for cassa.exe, under Wine
 #   make lint       clang-tidy and cppcheck
 #   make bench      the benchmark (bench-quick: a short run of it)
 #   make dist       release archives and packages in build/dist/, and their SHA256SUMS,
@@ -33,8 +34,8 @@ presets = $(shell cmake -P cmake/presets.cmake $(1))
 # (the release one above all), and each passes -j on to the build and CTest.
 .NOTPARALLEL:
 
-.PHONY: all run test test-all lint coverage bench bench-quick dist check-dist check-ways-in translation \
-        targets clean
+.PHONY: all run test test-all lint coverage coverage-wine bench bench-quick dist check-dist check-ways-in \
+        translation targets clean
 
 all:
 	$(call need,release)
@@ -66,15 +67,22 @@ test-%:
 	$(call build,$*)
 	ctest --preset $* -j $(JOBS)
 
-# Counts from earlier runs are removed first, so that only this run's tests count.
-coverage:
-	$(call need,tests coverage)
-	$(call build,coverage)
-	find build/coverage -name '*.gcda' -delete
-	ctest --preset coverage -j $(JOBS)
-	gcovr build/coverage --root . --filter src/ --exclude-throw-branches --txt
-	gcovr build/coverage --root . --filter src/ --exclude-throw-branches --txt --branches \
-	      --fail-under-line 100 --fail-under-branch 100
+# Counts from earlier runs are removed first, so that only this run's tests
+# count. They are read by the gcov of the build's compiler, CTest's
+# COVERAGE_COMMAND, which a cross toolchain file names, and only in the
+# program's own folder: gcovr would follow a Wine prefix's Z: into all of /.
+gcovr = gcovr build/$@/CMakeFiles/cassa.dir --root . --filter src/ --exclude-throw-branches --gcov-executable "$$gcov" --txt
+coverage: branches = 100
+# Under Wine, no test reaches some of the branches of finestra.h and comando.h
+# (HACKING.md says which, and why); every one that a test reaches must stay.
+coverage-wine: branches = 95.7
+coverage coverage-wine:
+	$(call need,tests $@)
+	$(call build,$@)
+	find build/$@ -name '*.gcda' -delete
+	ctest --preset $@ -j $(JOBS)
+	gcov=$$(sed -n 's/^COVERAGE_COMMAND:FILEPATH=//p' build/$@/CMakeCache.txt) && $(gcovr) && \
+	$(gcovr) --branches --fail-under-line 100 --fail-under-branch $(branches)
 
 # Quiet when clean: clang-tidy counts the warnings it hid in system headers.
 lint:
@@ -88,8 +96,9 @@ lint:
 # Lint first and the release build last, so the log closes on make test's summary.
 test-all:
 	$(MAKE) lint
-	for preset in $(filter-out release coverage,$(call presets,tested)); do $(MAKE) test-$$preset || exit 1; done
-	$(MAKE) coverage
+	for preset in $(filter-out release coverage coverage-wine,$(call presets,tested)); do \
+	    $(MAKE) test-$$preset || exit 1; done
+	$(MAKE) coverage coverage-wine
 	$(MAKE) test-release
 
 bench:

@@ -8,6 +8,9 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The gcov that reads this compiler's counts, for gcovr (CTest would find the
+# machine's own, which cannot).
+find_program(COVERAGE_COMMAND i686-w64-mingw32-gcov)
 
 # Only the tests need Wine, so that building needs none. They run the program
 # with a prefix of the build's own, quiet, and without the Mono and Gecko installers.
