@@ -73,9 +73,9 @@ test-%:
 # program's own folder: gcovr would follow a Wine prefix's Z: into all of /.
 gcovr = gcovr build/$@/CMakeFiles/cassa.dir --root . --filter src/ --exclude-throw-branches --gcov-executable "$$gcov" --txt
 coverage: branches = 100
-# Under Wine, no test reaches some of the branches of finestra.h and comando.h
-# (HACKING.md says which, and why); every one that a test reaches must stay.
-coverage-wine: branches = 95.7
+# Under Wine, no test reaches two branches of finestra.h (HACKING.md says
+# which, and why); every one that a test reaches must stay.
+coverage-wine: branches = 99.3
 coverage coverage-wine:
 	$(call need,tests $@)
 	$(call build,$@)

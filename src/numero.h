@@ -90,14 +90,15 @@ private:
         const char* inizio = testo.data();
         const char* fine = inizio + testo.size();
         inizio += (inizio != fine && *inizio == '+') ? 1 : 0;
+        // A sign and digits only, so that a number takes the text whole.
         int valore = 0;
-        const auto [dove, errore] = std::from_chars(inizio, fine, valore);
+        const auto errore = std::from_chars(inizio, fine, valore).ec;
         if (errore == std::errc::result_out_of_range) {
             stato |= std::ios_base::failbit;
             fuori_intervallo_ = true;
             return *inizio == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
         }
-        if (errore != std::errc() || dove != fine) {
+        if (errore != std::errc()) {
             stato |= std::ios_base::failbit;
             return 0;
         }
@@ -165,11 +166,12 @@ private:
     mutable bool fuori_intervallo_ = false;
 };
 
-// Has in read its numbers through Numeri, in its own locale otherwise. The
-// facet lives as long as the program, so the locale never deletes it.
+// The facet lives as long as the program, so the locale never deletes it.
+inline Numeri numeri{1};
+
+// Has in read its numbers through numeri, in its own locale otherwise.
 inline const Numeri& leggi_numeri(std::istream& in)
 {
-    static Numeri numeri{1};
     // The branches that coverage would count here are the locale's own,
     // taken only when installing the facet throws.
     in.imbue(std::locale(in.getloc(), &numeri)); // GCOVR_EXCL_BR_LINE

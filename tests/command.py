@@ -24,6 +24,8 @@ WHAT is one of
                 line on standard error that names the argument, quoted, and
                 says to try cassa --help, status 2
   empty         an empty file name: shown quoted, status 1
+  forbidden     on Windows, a name with a character no file name may have:
+                the general reason, status 1
   numbers       the numbers given as arguments: one line that says how to give
                 them, status 2; a file with a number for its name is read
   wide          a file whose name has a letter outside Windows' code pages
@@ -172,7 +174,7 @@ def main(args):
         elif what == "empty":
             refused([""], 1, [b'""', b"non esiste"], eol, program, folder)
         elif what == "numbers":
-            for numbers in (["4.5", "3"], ["-5", "3"], ["1e3"]):
+            for numbers in (["4.5", "3"], ["-5", "3"], ["1e3"], ["+2.5E1"]):
                 refused(numbers, 2, [b"i numeri si scrivono quando vengono chiesti, o in un file"], eol, program,
                         folder)
             with open(os.path.join(folder, "4.5"), "wb") as file:
@@ -180,6 +182,9 @@ def main(args):
             got = run(program, ["4.5"], folder)
             if got != dialogue(b"20", eol):
                 fail("a file named 4.5 should be read, as any other", *got, expected=dialogue(b"20", eol))
+        elif what == "forbidden":
+            # Windows opens no name with a *: a reason of its own, the general one.
+            refused(["a*b.txt"], 1, [b'"a*b.txt"', b"il file non si puo' aprire"], eol, program, folder)
         elif what == "wide":
             with open(os.path.join(folder, "acquisto-\u03a9\u0107.txt"), "wb") as file:
                 file.write(b"4.5 3\n")

@@ -22,6 +22,9 @@ HOW is what follows:
            for it shows: the window still waits;
   typed-ahead
            as holds, but KEYS come with two Enters more at once;
+  many-keys
+           as holds, but 100 keys are typed at the line that asks for
+           Enter before Enter itself: the window still waits until it;
   to-file  the console is standard input and a file standard output: the
            program writes the dialogue there and ends by itself;
   dropped  KEYS are in a file named on the command line, as when the file is
@@ -218,7 +221,13 @@ def main(how, keys, amount, program):
         return
 
     expected.append(HOLD.decode())
-    held(pid, fd, raw, expected, hurried=how == "hurried")
+    raw = held(pid, fd, raw, expected, hurried=how == "hurried")
+    if how == "many-keys":
+        # More than the hold reads at once: it must read on to the Enter.
+        os.write(fd, b"x" * 100)
+        read_screen(fd, raw, lambda s: False, seconds=STILL_RUNNING_AFTER)
+        if os.waitpid(pid, os.WNOHANG)[0]:
+            sys.exit("the program ended on 100 keys typed without Enter at the line that asks for it")
     os.write(fd, b"\x03" if how == "interrupt" else b"\r")
     status = end(pid)
     if how == "interrupt" and status is None:
