@@ -133,7 +133,8 @@ inline Entrata entrata;
 // cin reads standard input through Entrata. Windows would read it in text
 // mode, which drops the 0D of each 0D 0A and ends at a 1A byte, bytes that
 // UTF-16 holds like any other: so they are read as they are, as everywhere
-// else. A console is left in its own mode, where Ctrl+Z ends what is typed.
+// else. A console (or another device) is left in its own mode, where Ctrl+Z
+// ends what is typed.
 inline void leggi_byte(std::istream& in)
 {
 #ifdef _WIN32

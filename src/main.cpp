@@ -21,7 +21,8 @@ int wmain(int argc, wchar_t* argv[])
 int main(int argc, char* argv[])
 #endif
 {
-    // cin stays tied to cout, which flushes the prompt before the read waits.
+    // Standard input in blocks, as bytes; cin stays tied to cout, which
+    // flushes the prompt before the read waits.
     codifica::leggi_byte(std::cin);
     if (const auto fine = comando::esegui(argc, argv)) {
         // A message that ends cassa early must not close its window unread.

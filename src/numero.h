@@ -8,6 +8,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <ios>
 #include <istream>
 #include <limits>
@@ -138,7 +139,10 @@ private:
     // such number lies anywhere near one.
     static bool sotto_uno(const char* c, const char* fine)
     {
-        long posto = 0;
+        // No place can be further from the point than the text is long: an
+        // exponent past that decides alone, and is read no further.
+        const std::ptrdiff_t lunghezza = fine - c;
+        std::ptrdiff_t posto = 0;
         bool significativa = false;
         bool punto = false;
         for (; c != fine && *c != 'e'; ++c) {
@@ -151,13 +155,13 @@ private:
                 --posto;
             }
         }
-        long esponente = 0;
+        std::ptrdiff_t esponente = 0;
         bool negativo = false;
         if (c != fine) {
             negativo = *++c == '-';
             c += (*c == '-' || *c == '+') ? 1 : 0;
         }
-        for (; c != fine && esponente < 1000000; ++c) {
+        for (; c != fine && esponente <= lunghezza; ++c) {
             esponente = esponente * 10 + (*c - '0');
         }
         return posto + (negativo ? -esponente : esponente) <= 0;

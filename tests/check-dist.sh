@@ -69,7 +69,6 @@ check "the Italian manual's header, first section and date are Italian" \
       italian_header "$linux/share/man/it/man1/cassa.1"
 
 # Notepad's: CR LF line ends, and UTF-8 with a byte-order mark for the accents.
-at_top() { readable "$1" && ! unzip -Z1 "$1" | grep /; }
 check "the zip holds its files at its top, so that Extract All makes one folder" at_top "build/dist/$folder.zip"
 check "${windows#$root/}/LICENSE.txt has CR LF line ends" crlf "$windows/LICENSE.txt"
 for text in README.txt LEGGIMI.txt; do

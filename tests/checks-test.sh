@@ -41,7 +41,7 @@ rejects() { local what=$1; shift; check "rejects $what" bash -c '! "$@"' - "$@";
 accepts() { local what=$1; shift; check "accepts $what" "$@"; }
 # Helpers run in the bash -c above, so they are passed along.
 export -f ends readable crlf marked_utf8 width fits loader static dynamic listed_as quotes lines_of titles \
-          translated_titles italian_header names_folder listing tests_run same_files
+          translated_titles italian_header at_top names_folder listing tests_run same_files
 
 rejects "a line that only holds the text" \
         ends with 0 "apt-get install cmake" echo "cmake not found: apt-get install cmake-data"
@@ -105,6 +105,16 @@ rejects "a date in English" italian_header "$work/dated"
 rejects "the volume in English" italian_header "$work/volume"
 rejects "NAME for NOME" italian_header "$work/name"
 accepts "an Italian header" italian_header "$work/italian"
+
+python3 -c 'import sys, zipfile
+for path, name in (sys.argv[1:3], sys.argv[3:5]):
+    with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr(name, "")' "$work/nested.zip" folder/cassa.exe "$work/flat.zip" cassa.exe
+echo garbage > "$work/garbage.zip"
+rejects "a zip with a folder" at_top "$work/nested.zip"
+rejects "a file that is no zip" at_top "$work/garbage.zip"
+rejects "a missing zip" at_top "$missing"
+accepts "a zip whose files are at its top" at_top "$work/flat.zip"
 
 mkdir -p "$work/tree/cassa"
 : > "$work/tree/cassa/private" && chmod 0600 "$work/tree/cassa/private"

@@ -25,6 +25,7 @@
 #                            English ones, and as many
 #   italian_header PAGE      a man(7) page whose header and first section are
 #                            Italian, dated as 2026-12-24
+#   at_top ZIP               every entry of ZIP is at its top
 #   names_folder FOLDER FILE FILE names the zip's FOLDER (or FOLDER.zip, or the
 #                            installer FOLDER-setup.exe) and no other
 #                            cassa-VERSION... name
@@ -159,6 +160,13 @@ italian_header() {
     grep -qE '^\.TH "?CASSA"? "?1"? "?[0-9]{4}-[0-9]{2}-[0-9]{2}"? .*"Manuale dei comandi generali"$' "$1" ||
         { echo "no Italian header: $(grep -m1 -E '^\.(TH|Dd|Dt)' "$1")"; return 1; }
     [ "$(titles "$1" | head -n1)" = NOME ] || { echo "the first section is $(titles "$1" | head -n1), not NOME"; return 1; }
+}
+
+# Every entry of a zip at its top, no folder in it.
+at_top() {
+    local entries
+    entries=$(unzip -Z1 "$1") || return 1
+    ! grep / <<<"$entries"
 }
 
 names_folder() {
