@@ -43,6 +43,13 @@ HOLD = b"Premere Invio per chiudere la finestra."
 DEADLINE = float(os.environ.get("CASSA_DEADLINE") or 25)
 
 
+def workers():
+    """Runs to keep going at once: two for each processor that this process
+    may use, which taskset or a container may make fewer than the machine has."""
+    usable = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    return 2 * (usable or 1)
+
+
 def lines(texts, eol):
     return b"".join(text + eol for text in texts)
 

@@ -79,7 +79,7 @@ def table(path, eol, program, folder):
         return name, run(program, ["acquisto"], own), redirected, dialogue(amount, eol)
 
     cases = list(enumerate(read_table(path).items()))
-    with concurrent.futures.ThreadPoolExecutor(max_workers=2 * (os.cpu_count() or 1)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=check.workers()) as pool:
         results = list(pool.map(one, cases))
     # Each against the table: the two could be wrong alike.
     for name, named, redirected, expected in results:

@@ -21,6 +21,8 @@ import struct
 import subprocess
 import sys
 
+import check
+
 FLT_MAX = 3.4028234663852886e38
 FLT_MIN = 1.1754943508222875e-38
 
@@ -191,7 +193,7 @@ def main(args):
     seed = int(os.environ.get("CASSA_SEED") or random.SystemRandom().randrange(2**32))
     typed = list(inputs(seed, count))
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=2 * (os.cpu_count() or 1)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=check.workers()) as pool:
         expected = list(pool.map(lambda t: outcome(reference, t), typed))
         got = list(pool.map(lambda t: outcome(program, t), typed))
     hung = rerun_stalled(reference, typed, expected) + rerun_stalled(program, typed, got)
