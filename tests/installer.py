@@ -285,30 +285,30 @@ def main(version, setup, wine):
         before = tree(drive, home)
         copy = pathlib.Path(folder) / "setup.exe"
         copy.write_bytes(pathlib.Path(setup).read_bytes())
-        windows(str(copy), "/S", "/D=C:\\altro")
+        windows(str(copy), "/S", f"/D={ALTRO}")
         first = registry(prefix) or {}
-        if first.get("InstallLocation") != "C:\\altro" or not (drive / "altro" / "cassa.exe").exists():
-            problems.append(f"/S /D=C:\\altro should install into C:\\altro; the registry says {first}")
+        if first.get("InstallLocation") != ALTRO or not (drive / "altro" / "cassa.exe").exists():
+            problems.append(f"/S /D={ALTRO} should install into {ALTRO}; the registry says {first}")
         windows(str(copy), "/S")
 
         installed = drive / "Program Files" / "cassa"
         entry = registry(prefix) or {}
         wanted = {"DisplayName": "cassa", "DisplayVersion": version, "Publisher": PUBLISHER,
-                  "InstallLocation": "C:\\Program Files\\cassa"}
+                  "InstallLocation": PROGRAM_FILES}
         problems += [f"the uninstall entry's {name} should be {value!r}, is {entry.get(name)!r}"
                      for name, value in wanted.items() if entry.get(name) != value]
         if (drive / "altro").exists():
-            problems.append("the installation in C:\\altro is still there beside the new one")
+            problems.append(f"the installation in {ALTRO} is still there beside the new one")
         files = sorted(p.name for p in installed.iterdir()) if installed.exists() else []
         if files != sorted([*TEXTS, "Uninstall.exe"]):
             problems.append(f"{installed} should hold {TEXTS} and Uninstall.exe, holds {files}")
         menu = drive / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "cassa"
         for link, target in (("cassa.lnk", "cassa.exe"), ("LEGGIMI.lnk", "LEGGIMI.txt")):
             pointed = shortcut_target(menu / link) if (menu / link).exists() else None
-            if pointed != f"C:\\Program Files\\cassa\\{target}":
-                problems.append(f"the Start menu's {link} should point to C:\\Program Files\\cassa\\{target},"
+            if pointed != f"{PROGRAM_FILES}\\{target}":
+                problems.append(f"the Start menu's {link} should point to {PROGRAM_FILES}\\{target},"
                                 f" points to {pointed}")
-        ran = windows("C:\\Program Files\\cassa\\cassa.exe", typed=b"4.5 3\n")
+        ran = windows(f"{PROGRAM_FILES}\\cassa.exe", typed=b"4.5 3\n")
         if ran.stdout != b"Prezzo e quantita': Importo da pagare = 9\r\n" or ran.returncode != 0:
             problems.append(f"the installed cassa.exe wrote {ran.stdout!r}, {ran.stderr!r},"
                             f" exit status {ran.returncode}")
@@ -332,7 +332,7 @@ def main(version, setup, wine):
             problems.append(f"the uninstall entry's QuietUninstallString should be its UninstallString and /S,"
                             f" is {quiet!r}")
             # Without /S, it would wait for a click.
-            quiet = '"C:\\Program Files\\cassa\\Uninstall.exe" /S'
+            quiet = f'"{PROGRAM_FILES}\\Uninstall.exe" /S'
         windows(*program(quiet))
         left = sorted(str(path.relative_to(folder)) for path in tree(drive, home) - before
                       if not UNINSTALLER_COPY.search(path.as_posix()))
