@@ -139,14 +139,14 @@ dist:
 	rm -rf build/dist/_CPack_Packages
 	cd build/dist && sha256sum cassa* > SHA256SUMS && cat SHA256SUMS
 
-# What ships is what was tested: tests/check-dist.sh says what it checks
+# What ships is what was tested: tests/shipped/check-dist.sh says what it checks
 # (strip, run again there, stamps cassa.exe with the commit's time).
 check-dist:
 	$(call need,tests check-dist $(call presets,shipped-tests))
-	tests/check-dist.sh $(JOBS)
+	tests/shipped/check-dist.sh $(JOBS)
 
 check-ways-in:
-	tests/ways-in.sh
+	tests/ways-in/ways-in.sh
 
 # After a change to doc/cassa.1.in or doc/windows.txt.in: brings doc/po/it.po
 # up to date (new texts untranslated, changed ones fuzzy) for the translator.

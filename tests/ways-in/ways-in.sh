@@ -4,9 +4,9 @@
 # the last commit, with one tool at a time missing from the machine. A tool
 # is made missing by mounting an empty file over it in a mount namespace of
 # this script's own, so that neither PATH nor CMake's own search finds it.
-#   tests/ways-in.sh        (as root, or where user namespaces are allowed)
+#   tests/ways-in/ways-in.sh        (as root, or where user namespaces are allowed)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 source tests/checks.sh
 
 work=$(mktemp -d)

@@ -18,12 +18,13 @@ import sys
 import tempfile
 
 HERE = pathlib.Path(__file__).parent
+TESTS = HERE.parent
 PYTHON = [sys.executable, "-B"]
-CHECK = [*PYTHON, str(HERE / "check.py")]
-COMPARE = [*PYTHON, str(HERE / "compare.py")]
-COMMAND = [*PYTHON, str(HERE / "command.py")]
-EXAMPLES = [*PYTHON, str(HERE / "examples.py"), "sh"]
-CASES = str(HERE / "cases.txt")
+CHECK = [*PYTHON, str(TESTS / "check.py")]
+COMPARE = [*PYTHON, str(TESTS / "behaviour" / "compare.py")]
+COMMAND = [*PYTHON, str(TESTS / "behaviour" / "command.py")]
+EXAMPLES = [*PYTHON, str(TESTS / "shipped" / "examples.py"), "sh"]
+CASES = str(TESTS / "behaviour" / "cases.txt")
 GOOD = "free unit: two units are all charged"
 FAILED_READ = "failed read: a comma as decimal separator"
 # Short deadlines, so that a hang or a stall shows in seconds.

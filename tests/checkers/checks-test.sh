@@ -3,9 +3,9 @@
 # The helpers of checks.sh, tried on what they must reject: a helper that
 # passed one of these would let a check pass on nothing. A few that they
 # must accept show that they are not simply always false.
-#   tests/checks-test.sh
+#   tests/checkers/checks-test.sh
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 source tests/checks.sh
 
 # check and summary themselves, tried without going through them: a check

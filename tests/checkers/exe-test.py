@@ -18,6 +18,7 @@ import tempfile
 import pefile
 
 HERE = pathlib.Path(__file__).parent
+TESTS = HERE.parent
 
 
 def once(old, new):
@@ -80,7 +81,7 @@ def main(version, product, architecture, program):
         copy.parent.mkdir()
         copy.write_bytes(data)
         try:
-            done = subprocess.run([sys.executable, "-B", str(HERE / "exe.py"), version, product, architecture,
+            done = subprocess.run([sys.executable, "-B", str(TESTS / "consoles" / "exe.py"), version, product, architecture,
                                    str(copy)], capture_output=True, text=True, timeout=60)
             return done.stdout + done.stderr, done.returncode
         except subprocess.TimeoutExpired as late:

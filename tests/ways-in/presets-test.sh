@@ -5,9 +5,9 @@
 # the package to install; tools that are there give none. A copy of it reads
 # a copy of CMakePresets.json whose absolute paths point into a folder of its
 # own, on a PATH of stand-ins for every tool that these needs name, wine aside.
-#   tests/presets-test.sh
+#   tests/ways-in/presets-test.sh
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 source tests/checks.sh
 
 work=$(mktemp -d)

@@ -2,17 +2,17 @@
 # SPDX-License-Identifier: MIT
 # What ships is what was tested: after make dist, each archive is checked and
 # unpacked, and the tests run on each program taken out of it.
-#   tests/check-dist.sh [JOBS]
+#   tests/shipped/check-dist.sh [JOBS]
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 source tests/checks.sh
 jobs=${1:-2}
 
 version=$(project_version)
 [ -f build/dist/SHA256SUMS ] || { echo "check-dist: build/dist/ holds no release: run make dist first" >&2; exit 1; }
 
-# What each archive must hold, from tests/shipped.txt.
-shipped() { sed -n '/^[^#]/p' tests/shipped.txt | sed "s/VERSION/$version/g"; }
+# What each archive must hold, from tests/shipped/shipped.txt.
+shipped() { sed -n '/^[^#]/p' tests/shipped/shipped.txt | sed "s/VERSION/$version/g"; }
 archives=$(shipped | awk '{print $1}' | uniq)
 entries() { shipped | awk -v archive="$1" '$1 == archive {print $2, $3, $4}'; }
 summed() { readable "$1" && awk '{print $2}' "$1"; }
@@ -21,7 +21,7 @@ check "build/dist/ holds the archives of cassa $version and SHA256SUMS, nothing 
 check "SHA256SUMS lists each archive once" listed_as "$archives" summed build/dist/SHA256SUMS
 check "SHA256SUMS holds the archives' sums" bash -c 'cd build/dist && sha256sum --quiet --strict -c SHA256SUMS'
 for archive in $archives; do
-    check "$archive holds its files of tests/shipped.txt, with their modes and owners" \
+    check "$archive holds its files of tests/shipped/shipped.txt, with their modes and owners" \
           listed_as "$(entries "$archive")" listing "build/dist/$archive"
 done
 
@@ -137,7 +137,7 @@ check "${windows#$root/}/cassa.exe imports only Windows' own DLLs" \
 # The installer, under Wine in a prefix of its own: its version information,
 # what it installs and what its uninstaller leaves (nothing).
 check "the installer installs, runs and uninstalls cassa under Wine" \
-      /usr/bin/python3 -B tests/installer.py "$version" "build/dist/$folder-setup.exe" wine
+      /usr/bin/python3 -B tests/shipped/installer.py "$version" "build/dist/$folder-setup.exe" wine
 
 # The tests of the preset that built each program, on the program as shipped.
 tests() {
