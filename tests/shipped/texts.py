@@ -30,8 +30,10 @@ import sys
 import tempfile
 
 SKIPPED = 77
-# po4a's Italian Windows text, beside the English one that cmd.exe shows.
+# The Windows texts' width, to which check-dist holds LEGGIMI.txt as shipped.
 WINDOWS_WIDTH = 79
+# Enough of a difference to see what make translation would change.
+DIFFERENCE_SHOWN = 60
 
 
 def read(path):
@@ -45,23 +47,27 @@ def fields(text):
     return dict(line.split(": ", 1) for line in text.splitlines() if re.match(r"^\S+: ", line))
 
 
-def mdoc_date(date):
-    """mdoc's .Dd form of the day of a changelog date, in its own time zone."""
-    day = email.utils.parsedate_to_datetime(date)
-    month = datetime.date(2000, day.month, 1).strftime("%B")
-    return f"{month} {day.day}, {day.year}"
+def calendar_day(date):
+    """The day of a changelog date, in its own time zone; None for a day that
+    the calendar has not, such as 31 Nov, or not on that week day."""
+    parts = email.utils.parsedate_tz(date)
+    try:
+        day = datetime.date(*parts[:3])
+    except (TypeError, ValueError):
+        return None
+    return day if date.startswith(day.strftime("%a, ")) else None
 
 
 def changelog(cmake, install_dpkg):
     problems = []
-    reading = subprocess.run([cmake, "-P", "cmake/changelog.cmake"],
-                             capture_output=True, text=True, timeout=30)
+    reading = subprocess.run([cmake, "-P", "cmake/changelog.cmake"], capture_output=True, text=True, timeout=30)
     if reading.returncode != 0:
         sys.exit(f"cmake/changelog.cmake cannot read doc/changelog (status {reading.returncode}):\n"
                  f"{reading.stderr}{reading.stdout}")
     entry = fields(reading.stdout)
-    heading = next(number for number, line in enumerate(read("doc/changelog").splitlines(), 1)
-                   if line.strip())
+    lines = read("doc/changelog").splitlines()
+    heading = next(number for number, line in enumerate(lines, 1) if line.strip())
+    trailer = next(number for number, line in enumerate(lines, 1) if line.startswith(" --"))
 
     project = [(number, match.group(1)) for number, line in enumerate(read("CMakeLists.txt").splitlines(), 1)
                for match in [re.match(r"project\(cassa VERSION ([^\s)]+)", line)] if match]
@@ -73,18 +79,27 @@ def changelog(cmake, install_dpkg):
                         f"CMakeLists.txt:{line} makes the version {version}: add an entry for {version} "
                         f"(dch -v {version}, or by hand), or give project() the entry's version")
 
+    # What the manuals' footers show.
+    day = calendar_day(entry["Date"])
+    if not day:
+        problems.append(f"doc/changelog:{trailer}: the newest entry's date, {entry['Date']!r}, is no day "
+                        f"of the calendar, or not that week day")
+    elif entry["Cassa-Date"] != f"{day:%B} {day.day}, {day.year}":
+        problems.append(f"doc/changelog:{trailer}: the manuals' date should be {day:%B} {day.day}, {day.year}; "
+                        f"cmake/changelog.cmake makes it {entry['Cassa-Date']!r}")
+
+    # --all: dpkg reads the newest entry alone unless asked for more, and
+    # warns only of what it reads.
     if shutil.which("dpkg-parsechangelog"):
-        dpkg = subprocess.run(["dpkg-parsechangelog", "-l", "doc/changelog"],
+        dpkg = subprocess.run(["dpkg-parsechangelog", "-l", "doc/changelog", "--all"],
                               capture_output=True, text=True, timeout=30)
         if dpkg.returncode != 0 or dpkg.stderr:
-            problems.append(f"dpkg-parsechangelog -l doc/changelog should end with status 0 and no warning; "
-                            f"got status {dpkg.returncode} and:\n{dpkg.stderr}")
+            problems.append(f"dpkg-parsechangelog -l doc/changelog --all should end with status 0 and no "
+                            f"warning; got status {dpkg.returncode} and:\n{dpkg.stderr}")
         read_by_dpkg = fields(dpkg.stdout)
-        if "Date" in read_by_dpkg:
-            read_by_dpkg["Cassa-Date"] = mdoc_date(read_by_dpkg["Date"])
-        for field in "Version", "Date", "Cassa-Date":
+        for field, number in ("Version", heading), ("Date", trailer):
             if entry.get(field) != read_by_dpkg.get(field):
-                problems.append(f"doc/changelog:{heading}: the newest entry's {field} should read as dpkg "
+                problems.append(f"doc/changelog:{number}: the newest entry's {field} should read as dpkg "
                                 f"reads it, {read_by_dpkg.get(field)!r}; cmake/changelog.cmake reads "
                                 f"{entry.get(field)!r}")
     else:
@@ -93,7 +108,8 @@ def changelog(cmake, install_dpkg):
 
     if problems:
         sys.exit("\n".join(problems))
-    print(f"doc/changelog:{heading}: the newest entry is for {version}, dated {entry['Date']} ({entry['Cassa-Date']})")
+    print(f"doc/changelog:{heading}: the newest entry is for {version}, dated {entry['Date']} "
+          f"({entry['Cassa-Date']})")
 
 
 def po_string(lines):
@@ -142,16 +158,19 @@ def translation(install_po4a):
         windows = read(italian).splitlines() if os.path.exists(italian) else None
 
     for _, references, flags, original, translated in po_entries(updated):
-        kind = "fuzzy" if "fuzzy" in flags else "untranslated" if not translated else None
-        if kind:
-            problems.append(f"{', '.join(references)}: doc/po/it.po's translation of this text is "
-                            f"{kind}: {original!r}")
+        lacks = "a translation, not fuzzy," if "fuzzy" in flags else "a translation" if not translated else None
+        if lacks:
+            problems.append(f"{', '.join(references)}: doc/po/it.po lacks {lacks} of this text: {original!r}")
     if problems:
         problems.append("Run make translation, translate these texts in doc/po/it.po and remove their "
                         "fuzzy marks.")
     if updated != committed:
-        difference = difflib.unified_diff(committed.splitlines(keepends=True), updated.splitlines(keepends=True),
-                                          "doc/po/it.po", "doc/po/it.po as po4a writes it")
+        difference = list(difflib.unified_diff(committed.splitlines(keepends=True),
+                                               updated.splitlines(keepends=True),
+                                               "doc/po/it.po", "doc/po/it.po as po4a writes it"))
+        if len(difference) > DIFFERENCE_SHOWN:
+            more = len(difference) - DIFFERENCE_SHOWN
+            difference[DIFFERENCE_SHOWN:] = [f"... and {more} lines more\n"]
         problems.append("doc/po/it.po is not as make translation writes it from the English texts: "
                         "run make translation, and commit what it changes:\n" + "".join(difference))
 
