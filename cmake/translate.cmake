@@ -4,7 +4,8 @@
 # text must have a translation that is not fuzzy: a manual that is part
 # English never ships.
 #   cmake -DPO4A=... -DMANDOC=... -DSOURCE=<the sources> -DOUT=<folder> -DCASSA_VERSION=1.2.0
-#         -DCASSA_PACKAGE_FILE_NAME=cassa-1.2.0-windows-i686 -P translate.cmake
+#         "-DCASSA_DATE=December 24, 2026" -DCASSA_PACKAGE_FILE_NAME=cassa-1.2.0-windows-i686
+#         -P translate.cmake
 if(NOT PO4A OR NOT MANDOC)
     include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
     cassa_require(po4a "to translate the manual")
@@ -12,7 +13,8 @@ if(NOT PO4A OR NOT MANDOC)
 endif()
 
 # po4a brings the PO file it reads up to date with the English, so it works
-# on a copy of doc/, which then shows what the translation lacks.
+# on a copy of doc/, which then shows what the translation lacks, and where
+# in the English texts.
 set(work ${OUT}/po4a)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${work}/build/po)
@@ -26,7 +28,7 @@ endif()
 
 find_program(MSGATTRIB msgattrib)
 foreach(kind IN ITEMS untranslated only-fuzzy)
-    execute_process(COMMAND ${MSGATTRIB} --${kind} --no-obsolete --no-location ${work}/doc/po/it.po
+    execute_process(COMMAND ${MSGATTRIB} --${kind} --no-obsolete ${work}/doc/po/it.po
                     OUTPUT_VARIABLE entries COMMAND_ERROR_IS_FATAL ANY)
     # What follows the header, if anything does.
     string(FIND "${entries}" "\n\n" header_end)

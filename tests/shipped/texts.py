@@ -1,0 +1,215 @@
+# SPDX-License-Identifier: MIT
+"""Checks of the texts that ship, at their sources, each failure naming the
+file and the line to change.
+
+  texts.py changelog CMAKE INSTALL_DPKG
+      doc/changelog's newest entry is for the version that CMakeLists.txt
+      gives the project; where dpkg-parsechangelog is, cmake/changelog.cmake
+      (run by CMAKE) reads that entry's version and date as it does, and it
+      warns of nothing in the changelog. INSTALL_DPKG says how to install it.
+  texts.py translation INSTALL_PO4A
+      po4a, run on a copy of doc/ as the install runs it: doc/po/it.po has a
+      translation, not fuzzy, of every English text, is as make translation
+      writes it, and the Italian Windows text has no line over 79 columns.
+      Where po4a is missing, says how to install it and exits 77 (skipped).
+  texts.py width LIMIT FILE...
+      no line of FILE is over LIMIT columns, Markdown's tables aside.
+
+Each runs in the sources, and names their files from there. Columns are
+characters, not bytes: an accented letter is one.
+"""
+import ast
+import datetime
+import difflib
+import email.utils
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIPPED = 77
+# The Windows texts' width, to which check-dist holds LEGGIMI.txt as shipped.
+WINDOWS_WIDTH = 79
+# Enough of a difference to see what make translation would change.
+DIFFERENCE_SHOWN = 60
+
+
+def read(path):
+    with open(path, encoding="utf-8") as file:
+        return file.read()
+
+
+def fields(text):
+    """The "Name: value" lines of dpkg-parsechangelog's output, or of
+    cmake/changelog.cmake's, as a dict."""
+    return dict(line.split(": ", 1) for line in text.splitlines() if re.match(r"^\S+: ", line))
+
+
+def calendar_day(date):
+    """The day of a changelog date, in its own time zone; None for a day that
+    the calendar has not, such as 31 Nov, or not on that week day."""
+    parts = email.utils.parsedate_tz(date)
+    try:
+        day = datetime.date(*parts[:3])
+    except (TypeError, ValueError):
+        return None
+    return day if date.startswith(day.strftime("%a, ")) else None
+
+
+def changelog(cmake, install_dpkg):
+    problems = []
+    reading = subprocess.run([cmake, "-P", "cmake/changelog.cmake"], capture_output=True, text=True, timeout=30)
+    if reading.returncode != 0:
+        sys.exit(f"cmake/changelog.cmake cannot read doc/changelog (status {reading.returncode}):\n"
+                 f"{reading.stderr}{reading.stdout}")
+    entry = fields(reading.stdout)
+    lines = read("doc/changelog").splitlines()
+    heading = next(number for number, line in enumerate(lines, 1) if line.strip())
+    trailer = next(number for number, line in enumerate(lines, 1) if line.startswith(" --"))
+
+    project = [(number, match.group(1)) for number, line in enumerate(read("CMakeLists.txt").splitlines(), 1)
+               for match in [re.match(r"project\(cassa VERSION ([^\s)]+)", line)] if match]
+    if not project:
+        sys.exit("CMakeLists.txt: no line project(cassa VERSION X.Y.Z, so no version to hold the changelog to")
+    line, version = project[0]
+    if entry["Version"] != version:
+        problems.append(f"doc/changelog:{heading}: the newest entry is for {entry['Version']}, but "
+                        f"CMakeLists.txt:{line} makes the version {version}: add an entry for {version} "
+                        f"(dch -v {version}, or by hand), or give project() the entry's version")
+
+    # What the manuals' footers show.
+    day = calendar_day(entry["Date"])
+    if not day:
+        problems.append(f"doc/changelog:{trailer}: the newest entry's date, {entry['Date']!r}, is no day "
+                        f"of the calendar, or not that week day")
+    elif entry["Cassa-Date"] != f"{day:%B} {day.day}, {day.year}":
+        problems.append(f"doc/changelog:{trailer}: the manuals' date should be {day:%B} {day.day}, {day.year}; "
+                        f"cmake/changelog.cmake makes it {entry['Cassa-Date']!r}")
+
+    # --all: dpkg reads the newest entry alone unless asked for more, and
+    # warns only of what it reads.
+    if shutil.which("dpkg-parsechangelog"):
+        dpkg = subprocess.run(["dpkg-parsechangelog", "-l", "doc/changelog", "--all"],
+                              capture_output=True, text=True, timeout=30)
+        if dpkg.returncode != 0 or dpkg.stderr:
+            problems.append(f"dpkg-parsechangelog -l doc/changelog --all should end with status 0 and no "
+                            f"warning; got status {dpkg.returncode} and:\n{dpkg.stderr}")
+        read_by_dpkg = fields(dpkg.stdout)
+        for field, number in ("Version", heading), ("Date", trailer):
+            if entry.get(field) != read_by_dpkg.get(field):
+                problems.append(f"doc/changelog:{number}: the newest entry's {field} should read as dpkg "
+                                f"reads it, {read_by_dpkg.get(field)!r}; cmake/changelog.cmake reads "
+                                f"{entry.get(field)!r}")
+    else:
+        print(f"dpkg-parsechangelog not found, so cmake/changelog.cmake's reading is not compared "
+              f"with dpkg's: {install_dpkg}")
+
+    if problems:
+        sys.exit("\n".join(problems))
+    print(f"doc/changelog:{heading}: the newest entry is for {version}, dated {entry['Date']} "
+          f"({entry['Cassa-Date']})")
+
+
+def po_string(lines):
+    """The text of a PO string: msgid "..." and the "..." lines after it."""
+    return "".join(ast.literal_eval(line[line.index('"'):]) for line in lines)
+
+
+def po_entries(text):
+    """(line of msgstr, references, flags, msgid, msgstr) of each entry that
+    is not obsolete, the header aside."""
+    entries, block = [], []
+    for number, line in enumerate(text.splitlines() + [""], 1):
+        if line.strip():
+            block.append((number, line))
+            continue
+        lines = [line for _, line in block]
+        starts = {line.split(" ", 1)[0]: i for i, line in enumerate(lines) if line.startswith("msg")}
+        if "msgid" in starts and "msgstr" in starts:
+            references = [where for line in lines if line.startswith("#: ") for where in line[3:].split()]
+            flags = [flag.strip() for line in lines if line.startswith("#, ") for flag in line[3:].split(",")]
+            original = po_string(lines[starts["msgid"]:starts["msgstr"]])
+            if original:
+                entries.append((block[starts["msgstr"]][0], references, flags, original,
+                                po_string(lines[starts["msgstr"]:])))
+        block = []
+    return entries
+
+
+def translation(install_po4a):
+    if not shutil.which("po4a"):
+        print(f"po4a not found, so the translation is not checked: {install_po4a}")
+        sys.exit(SKIPPED)
+    problems = []
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copytree("doc", f"{work}/doc")
+        os.makedirs(f"{work}/build/po")
+        # As cmake/translate.cmake runs it: --force, since a copy makes the
+        # outputs newer than their sources.
+        po4a = subprocess.run(["po4a", "--force", "doc/po4a.cfg"], cwd=work,
+                              capture_output=True, text=True, timeout=100)
+        if po4a.returncode != 0:
+            sys.exit(f"po4a --force doc/po4a.cfg should end with status 0; got {po4a.returncode} and:\n"
+                     f"{po4a.stderr}{po4a.stdout}")
+        committed, updated = read("doc/po/it.po"), read(f"{work}/doc/po/it.po")
+        italian = f"{work}/build/po/windows.txt.it.in"
+        windows = read(italian).splitlines() if os.path.exists(italian) else None
+
+    for _, references, flags, original, translated in po_entries(updated):
+        lacks = "a translation, not fuzzy," if "fuzzy" in flags else "a translation" if not translated else None
+        if lacks:
+            problems.append(f"{', '.join(references)}: doc/po/it.po lacks {lacks} of this text: {original!r}")
+    if problems:
+        problems.append("Run make translation, translate these texts in doc/po/it.po and remove their "
+                        "fuzzy marks.")
+    if updated != committed:
+        difference = list(difflib.unified_diff(committed.splitlines(keepends=True),
+                                               updated.splitlines(keepends=True),
+                                               "doc/po/it.po", "doc/po/it.po as po4a writes it"))
+        if len(difference) > DIFFERENCE_SHOWN:
+            more = len(difference) - DIFFERENCE_SHOWN
+            difference[DIFFERENCE_SHOWN:] = [f"... and {more} lines more\n"]
+        problems.append("doc/po/it.po is not as make translation writes it from the English texts: "
+                        "run make translation, and commit what it changes:\n" + "".join(difference))
+
+    if windows is not None:
+        translations = po_entries(committed)
+        for number, line in enumerate(windows, 1):
+            if len(line) > WINDOWS_WIDTH:
+                where = [f"doc/po/it.po:{at} (from {', '.join(references)})"
+                         for at, references, _, _, translated in translations if line.strip() in translated]
+                problems.append(f"{' '.join(where) or 'doc/po/it.po'}: line {number} of the Italian Windows "
+                                f"text is {len(line)} columns, over {WINDOWS_WIDTH}: {line}")
+    elif not problems:
+        problems.append(f"po4a wrote no Italian Windows text:\n{po4a.stderr}{po4a.stdout}")
+
+    if problems:
+        sys.exit("\n".join(problems))
+
+
+def width(limit, paths):
+    wide = []
+    for path in paths:
+        table = path.endswith(".md")
+        for number, line in enumerate(read(path).splitlines(), 1):
+            if len(line) > limit and not (table and line.lstrip().startswith("|")):
+                wide.append(f"{path}:{number}: {len(line)} columns, over {limit}: {line}")
+    if wide:
+        sys.exit("\n".join(wide))
+
+
+def main(args):
+    if args[0] == "changelog":
+        changelog(*args[1:])
+    elif args[0] == "translation":
+        translation(*args[1:])
+    elif args[0] == "width":
+        width(int(args[1]), args[2:])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
