@@ -26,6 +26,16 @@ true false true|2 passed, 1 failed|1
 true|1 passed, 0 failed|0
 true true|2 passed, 0 failed|0
 END
+# And the status of check itself, which a check that builds on another reads.
+while read -r command status; do
+    (check "$command" "$command" >/dev/null)
+    got=$?
+    [ "$got" = "$status" ] ||
+        { echo "FAIL: a check that runs $command should end with status $status; got $got"; exit 1; }
+done <<'END'
+false 1
+true 0
+END
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
