@@ -9,6 +9,8 @@
 #   cmake -P cmake/presets.cmake packaged    the package presets, make dist's
 #   cmake -P cmake/presets.cmake shipped-tests
 #       the test presets whose tests check-dist runs on the packages' programs
+#   cmake -P cmake/presets.cmake tested-by PRESET
+#       the test preset whose tests check-dist runs on package PRESET's program
 #   cmake -P cmake/presets.cmake missing WHAT...
 #       a line for each tool that WHAT (presets, or the needs named in the
 #       file: tests, check-dist, bench, ...) need and that is not there
@@ -82,6 +84,31 @@ function(cassa_preset_lineage out name)
     endforeach()
     list(REMOVE_DUPLICATES lineage)
     set(${out} ${lineage} PARENT_SCOPE)
+endfunction()
+
+# The test preset that the package preset PACKAGE names as "tested by",
+# in its configure preset; it must be one.
+function(cassa_tested_by out package)
+    set(configure "")
+    string(JSON count LENGTH "${cassa_presets_json}" packagePresets)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+        string(JSON this GET "${cassa_presets_json}" packagePresets ${i} name)
+        if(this STREQUAL package)
+            string(JSON configure GET "${cassa_presets_json}" packagePresets ${i} configurePreset)
+        endif()
+    endforeach()
+    if(NOT configure)
+        message(FATAL_ERROR "CMakePresets.json has no package preset ${package}")
+    endif()
+    cassa_preset_get(test ${configure} vendor cassa "tested by")
+    cassa_presets(tested testPresets)
+    if(NOT test)
+        message(FATAL_ERROR "the package preset ${package} names no \"tested by\" in its configure preset")
+    elseif(NOT test IN_LIST tested)
+        message(FATAL_ERROR "the package preset ${package} is tested by ${test}, which is no test preset")
+    endif()
+    set(${out} ${test} PARENT_SCOPE)
 endfunction()
 
 # What WHAT needs: a configure preset's needs and its bases', or a list of
@@ -232,11 +259,18 @@ elseif(command STREQUAL "shipped-tests")
     cassa_presets(packaged packagePresets)
     set(tests "")
     foreach(preset IN LISTS packaged)
-        cassa_preset_get(test ${preset} vendor cassa "tested by")
+        cassa_tested_by(test ${preset})
         list(APPEND tests ${test})
     endforeach()
     list(REMOVE_DUPLICATES tests)
     say(${tests})
+elseif(command STREQUAL "tested-by")
+    list(LENGTH words count)
+    if(NOT count EQUAL 1)
+        message(FATAL_ERROR "usage: cmake -P cmake/presets.cmake tested-by PRESET")
+    endif()
+    cassa_tested_by(test ${words})
+    say(${test})
 elseif(command STREQUAL "missing")
     cassa_needs_of(tools ${words})
     set(messages "")
@@ -274,5 +308,5 @@ elseif(command STREQUAL "targets")
         say("${preset}${blank}${shown}" "              needs: cmake ${packages}")
     endforeach()
 else()
-    message(FATAL_ERROR "usage: cmake -P cmake/presets.cmake tested|compared|packaged|shipped-tests|packages|targets|missing WHAT...")
+    message(FATAL_ERROR "usage: cmake -P cmake/presets.cmake tested|compared|packaged|shipped-tests|tested-by PRESET|packages|targets|missing WHAT...")
 endif()

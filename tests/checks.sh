@@ -2,9 +2,16 @@
 # What the shell checks share: sourced by ways-in.sh, check-dist.sh and
 # checks-test.sh, which tries each helper on what it must reject. Every
 # helper fails when what it reads is missing or unreadable, and says which.
-#   check WHAT COMMAND...    passes when COMMAND exits 0; a failure shows its output
+#   check WHAT COMMAND...    passes when COMMAND exits 0; a failure shows its output,
+#                            and its status is 1, for the checks that build on it
 #   summary NAME             the closing line, and the status of the whole
 #   project_version          the version that CMakeLists.txt gives the project
+#   shipped VERSION [FILE]   the lines of tests/shipped/shipped.txt (or FILE), its
+#                            comments aside, with VERSION for "VERSION": archive,
+#                            mode, owner and path of each file that make dist ships
+#   archives VERSION [FILE]  the archives that it lists, each once, in its order
+#   entries VERSION ARCHIVE [FILE]
+#                            mode, owner and path of each file of ARCHIVE
 # Commands for check:
 #   ends WITH STATUS LINE COMMAND...
 #                            COMMAND ends with STATUS and a line of its output
@@ -22,7 +29,7 @@
 #                            or those of a console of its own (check.py --quotes)
 #   translated_titles ENGLISH ITALIAN
 #                            the Italian manual's section titles are not the
-#                            English ones, and as many
+#                            English ones, and as many (pages gzipped or not)
 #   italian_header PAGE      a man(7) page whose header and first section are
 #                            Italian, dated as 2026-12-24
 #   at_top ZIP               every entry of ZIP is at its top
@@ -49,6 +56,7 @@ check() {
     else
         failed=$((failed + 1))
         printf 'FAIL: %s\n%s\n' "$what" "$(printf '%s\n' "$out" | tail -n 30 | sed 's/^/    /')"
+        return 1
     fi
 }
 
@@ -58,6 +66,31 @@ summary() {
 }
 
 project_version() { sed -n 's/^project(cassa VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt; }
+
+shipped() {
+    local file=${2:-tests/shipped/shipped.txt}
+    [ -n "$1" ] || { echo "shipped: no version to name the archives with" >&2; return 1; }
+    readable "$file" || return 1
+    awk -v version="$1" -v file="$file" '
+        /^#/ || NF == 0 { next }
+        NF != 4 { print file ":" NR ": not an archive, a mode, an owner and a path: " $0 > "/dev/stderr"; bad = 1; next }
+        { gsub(/VERSION/, version); print $1, $2, $3, $4; listed = 1 }
+        END { if (!listed) print file ": lists no archive" > "/dev/stderr"; exit bad || !listed }' "$file"
+}
+
+archives() {
+    local lines
+    lines=$(shipped "$@") || return 1
+    awk '!seen[$1]++ {print $1}' <<<"$lines"
+}
+
+entries() {
+    local lines
+    lines=$(shipped "$1" "${3:-}") || return 1
+    lines=$(awk -v archive="$2" '$1 == archive {print $2, $3, $4}' <<<"$lines")
+    [ -n "$lines" ] || { echo "$2 is not among the archives listed" >&2; return 1; }
+    printf '%s\n' "$lines"
+}
 
 ends() {
     local status=$2 line=$3 out got
@@ -142,8 +175,8 @@ quotes() {
 
 lines_of() { readable "$1" && tr -d '\r' < "$1" | sed $'1s/^\xef\xbb\xbf//'; }
 
-# The section and subsection titles of an mdoc or a man(7) page.
-titles() { readable "$1" && sed -n 's/^\.S[hsHS] //p' "$1" | tr -d '"'; }
+# The section and subsection titles of an mdoc or a man(7) page, gzipped or not.
+titles() { readable "$1" && zcat -f "$1" | sed -n 's/^\.S[hsHS] //p' | tr -d '"'; }
 
 translated_titles() {
     local english italian
@@ -156,9 +189,10 @@ translated_titles() {
 # A man(7) page's header in Italian: the volume, the first section NOME,
 # and a date that reads alike in any language.
 italian_header() {
-    readable "$1" || return 1
-    grep -qE '^\.TH "?CASSA"? "?1"? "?[0-9]{4}-[0-9]{2}-[0-9]{2}"? .*"Manuale dei comandi generali"$' "$1" ||
-        { echo "no Italian header: $(grep -m1 -E '^\.(TH|Dd|Dt)' "$1")"; return 1; }
+    local page
+    page=$(readable "$1" && zcat -f "$1") || return 1
+    grep -E '^\.TH "?CASSA"? "?1"? "?[0-9]{4}-[0-9]{2}-[0-9]{2}"? .*"Manuale dei comandi generali"$' <<<"$page" >/dev/null ||
+        { echo "no Italian header: $(grep -m1 -E '^\.(TH|Dd|Dt)' <<<"$page")"; return 1; }
     [ "$(titles "$1" | head -n1)" = NOME ] || { echo "the first section is $(titles "$1" | head -n1), not NOME"; return 1; }
 }
 

@@ -26,6 +26,16 @@ true false true|2 passed, 1 failed|1
 true|1 passed, 0 failed|0
 true true|2 passed, 0 failed|0
 END
+# And the status of check itself, which a check that builds on another reads.
+while read -r command status; do
+    (check "$command" "$command" >/dev/null)
+    got=$?
+    [ "$got" = "$status" ] ||
+        { echo "FAIL: a check that runs $command should end with status $status; got $got"; exit 1; }
+done <<'END'
+false 1
+true 0
+END
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,7 +51,7 @@ rejects() { local what=$1; shift; check "rejects $what" bash -c '! "$@"' - "$@";
 accepts() { local what=$1; shift; check "accepts $what" "$@"; }
 # Helpers run in the bash -c above, so they are passed along.
 export -f ends readable crlf marked_utf8 width fits loader static dynamic listed_as quotes lines_of titles \
-          translated_titles italian_header at_top names_folder listing tests_run same_files
+          translated_titles italian_header at_top names_folder listing tests_run same_files shipped archives entries
 
 rejects "a line that only holds the text" \
         ends with 0 "apt-get install cmake" echo "cmake not found: apt-get install cmake-data"
@@ -79,6 +89,25 @@ rejects "a list without the line it has twice" listed_as $'a\na' echo a
 rejects "the right list from a command that failed" listed_as a bash -c 'echo a; exit 1'
 accepts "the same lines in another order" listed_as $'a\nb' printf 'b\na\n'
 
+# The one reading of tests/shipped/shipped.txt, for check-dist and ways-in.sh:
+# a list of two archives, and lists that are wrong in one way each.
+printf '%s\n' '# what ships' '' 'cassa-VERSION.tar.gz  drwxr-xr-x  root/root  cassa-VERSION/' \
+       'cassa-VERSION.tar.gz  -rw-r--r--  root/root  cassa-VERSION/LICENSE' 'cassa-VERSION.zip  -rw-r--r--  -  LICENSE.txt' \
+       > "$work/shipped"
+printf '# nothing ships\n\n' > "$work/comments"
+sed '$s/  -  /  /' "$work/shipped" > "$work/unowned"
+rejects "a list without a version" archives "" "$work/shipped"
+rejects "a missing list" archives 1.0 "$missing"
+rejects "a list that names no archive" archives 1.0 "$work/comments"
+rejects "a list with a line that lacks a field" shipped 1.0 "$work/unowned"
+rejects "entries of an archive that the list does not name" entries 1.0 cassa-1.0.deb "$work/shipped"
+rejects "entries from a missing list" entries 1.0 cassa-1.0.zip "$missing"
+accepts "each archive once, with its version" listed_as $'cassa-1.0.tar.gz\ncassa-1.0.zip' archives 1.0 "$work/shipped"
+accepts "an archive's entries, with the version" \
+        listed_as $'drwxr-xr-x root/root cassa-1.0/\n-rw-r--r-- root/root cassa-1.0/LICENSE' \
+        entries 1.0 cassa-1.0.tar.gz "$work/shipped"
+accepts "the archives of tests/shipped/shipped.txt" bash -c '[ "$(archives 1.0 | wc -l)" -gt 1 ]'
+
 # check-dist's own: the texts' quotes, the manuals' titles, the archives'
 # listings and the folder that the Windows texts name.
 python3 -B tests/check.py --messages > "$work/messages"
@@ -105,6 +134,10 @@ rejects "a date in English" italian_header "$work/dated"
 rejects "the volume in English" italian_header "$work/volume"
 rejects "NAME for NOME" italian_header "$work/name"
 accepts "an Italian header" italian_header "$work/italian"
+gzip -n -c "$work/italian" > "$work/italian.gz" && gzip -n -c "$work/volume" > "$work/volume.gz"
+rejects "the volume in English, gzipped" italian_header "$work/volume.gz"
+accepts "an Italian header, gzipped" italian_header "$work/italian.gz"
+accepts "the titles translated, gzipped" translated_titles "$work/english" "$work/italian.gz"
 
 python3 -c 'import sys, zipfile
 for path, name in (sys.argv[1:3], sys.argv[3:5]):

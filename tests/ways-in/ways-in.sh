@@ -35,7 +35,10 @@ without() {
 }
 
 typed() { printf '4.5 3\n' | "$@"; }
-dialogue="Prezzo e quantita': Importo da pagare = 9"
+# What the program writes for that line: its prompt, then its result (the
+# first two of check.py's messages), and the amount.
+messages=$(python3 -B tests/check.py --messages) || exit 1
+dialogue="$(sed -n 1p <<<"$messages")$(sed -n 2p <<<"$messages")9"
 pythons='python3 python3.*'
 compilers='c++ g++ g++-* clang++ clang++-*'
 
@@ -112,21 +115,33 @@ check "make dist refuses a file that git does not know among the sources" ends w
 check "make dist without fakeroot names it" ends with 2 "fakeroot not found: apt-get install fakeroot" \
       without fakeroot make dist SNAPSHOT=1
 snapshot=$(project_version)~snapshot
-# Every archive's name, the folder in it, the package's version and the
-# version that cassa.exe shows.
+# Every archive's name, the folder in a tarball, the package's version and
+# the version that cassa.exe shows, for the archives that
+# tests/shipped/shipped.txt lists, with the snapshot's version.
 snapshot_marks() {
+    local archive
     make dist SNAPSHOT=1 >/dev/null || return 1
     ls build/dist
-    for archive in build/dist/*.tar.gz; do tar -tzf "$archive" | sed 's,/.*,,' | sort -u; done
-    dpkg-deb -f build/dist/*.deb Version
-    unzip -p build/dist/*.zip cassa.exe | strings -el | grep -x "$snapshot" || true
+    for archive in $(archives "$snapshot"); do
+        case $archive in
+            *.tar.gz) tar -tzf "build/dist/$archive" | sed 's,/.*,,' | sort -u ;;
+            *.deb) dpkg-deb -f "build/dist/$archive" Version ;;
+            *.zip) unzip -p "build/dist/$archive" cassa.exe | strings -el | grep -x "$snapshot" || true ;;
+        esac
+    done
+}
+snapshot_named() {
+    local archive
+    archives "$snapshot" && echo SHA256SUMS || return 1
+    for archive in $(archives "$snapshot"); do
+        case $archive in
+            *.tar.gz) entries "$snapshot" "$archive" | awk '{print $3}' | sed 's,/.*,,' | sort -u ;;
+            *.deb | *.zip) echo "$snapshot" ;;
+        esac
+    done
 }
 check "make dist SNAPSHOT=1 marks a snapshot in every name and version" listed_as \
-      "$(printf '%s\n' "cassa-$snapshot-linux-aarch64.tar.gz" "cassa-$snapshot-linux-x86_64.tar.gz" \
-               "cassa-$snapshot-windows-i686.zip" "cassa-$snapshot-windows-i686-setup.exe" \
-               "cassa_${snapshot}_amd64.deb" SHA256SUMS \
-               "cassa-$snapshot-linux-aarch64" "cassa-$snapshot-linux-x86_64" \
-               "$snapshot" "$snapshot")" snapshot_marks
+      "$(snapshot_named)" snapshot_marks
 git checkout -q src/main.cpp && rm tests/new.txt src/new.cpp
 
 summary "ways-in"
