@@ -27,9 +27,17 @@ EXAMPLES = [*PYTHON, str(TESTS / "shipped" / "examples.py"), "sh"]
 CASES = str(TESTS / "behaviour" / "cases.txt")
 GOOD = "free unit: two units are all charged"
 FAILED_READ = "failed read: a comma as decimal separator"
-# Rows with a command line.
+# Rows with a command line, and those that take a stream elsewhere.
+DASH = "command line: - reads standard input"
 DASHDASH = "command line: -- ends the options, so cassa -- {0} reads the file {0}"
+UNKNOWN = "command line: an unknown option is named, status 2, no dialogue"
 MISSING = "file: a missing one is named, status 1, no dialogue"
+FOLDER = "file: a folder is named, status 1, no dialogue"
+# Not the folder as standard input: Python, the stand-in's, will not start on one.
+STREAMS = ["output: a full device gives status 1 and a message",
+           "output: a closed standard output gives status 1 and a message",
+           "input: a closed standard input gives nan, status 1 and a message",
+           "input: a write-only standard input gives nan, status 1 and a message"]
 # Short deadlines, so that a hang or a stall shows in seconds.
 QUICK = {"CASSA_DEADLINE": "2", "CASSA_ALONE_DEADLINE": "5"}
 
@@ -53,6 +61,19 @@ def main(program):
 
     bad_table = text("bad.txt", "free unit | two units are all charged | | 10 2\\n | 20\n"
                                 "free unit | three | 10 3\\n | 20\n")
+    # A row each that check.py cannot read, and what it must say of it.
+    bad_rows = [("a quote left open", "g | w | 'x | | 9", "bad-row1.txt:1: the command line cannot be split"),
+                ("a status that is no number", "g | w | -x | | status two",
+                 "bad-row2.txt:1: a status is the word status and a whole number"),
+                ("what is typed, standard input taken elsewhere", "g | w | < . | 4.5 3\\n | 9",
+                 "bad-row3.txt:1: nothing can be typed"),
+                ("a file without its text", "g | w | x ; x | | 9", "bad-row4.txt:1: after a semicolon comes a file"),
+                ("an amount after the status", "g | w | | | status 1, 9", "bad-row5.txt:1: what a case writes is"),
+                ("a name with a semicolon", "g | w; x | | | 9", "bad-row6.txt:1: a semicolon would split the name")]
+    bad_rows = [(why, text(f"bad-row{number}.txt", f"{row}\n"), says)
+                for number, (why, row, says) in enumerate(bad_rows, 1)]
+    systems = text("systems.txt", "g | everywhere | | | 9\non Windows: g | only on Windows | | | 9\n"
+                                  "on Linux: g | only on Linux | | | 9\n")
     messages = subprocess.run([*CHECK, "--messages"], capture_output=True, text=True, check=True).stdout
     all_quoted = text("all.txt", messages)
     wrapped = text("wrapped.txt", messages.replace("impossibile leggere", "impossibile\n  leggere"))
@@ -99,10 +120,28 @@ def main(program):
          "bad.txt:2: a case has five fields"),
         ("check.py fails a case of a table with a line it cannot read",
          [*CHECK, bad_table, GOOD, "lf", "--", program], {}, False, "bad.txt:2: a case has five fields"),
+        *[(f"check.py --list fails a row with {why}, naming its file and line", [*CHECK, "--list", path, "Linux"],
+           {}, False, says) for why, path, says in bad_rows],
+        ("check.py --list keeps a row to its system", [*CHECK, "--list", systems, "Linux"], {}, True,
+         "g: everywhere\ng: only on Linux\n"),
         *[(f"check.py passes the program itself on the row {name!r}", row(name, "none"), {}, True, "")
-          for name in [DASHDASH.format("--version"), MISSING]],
-        ("check.py fails --version taken as an option after --", row(DASHDASH.format("--version"), "dashdash"),
-         {}, False, "`cassa -- --version ; --version: 4.5 3\\n` with b'1 1\\n' typed wrote or ended otherwise"),
+          for name in [DASHDASH.format("--version"), MISSING, *STREAMS]],
+        ("check.py fails a wrong amount on a row with a command line", row(DASH, "amount"), {}, False,
+         "got standard output b\"Prezzo e quantita': Importo da pagare = 19\\n\""),
+        ("check.py fails another status on a row with a command line", row(UNKNOWN, "status"), {}, False,
+         "expected exit status 2\n       got standard output b''\n"),
+        ("check.py fails a message of a row with a command line that lacks its last character",
+         row(UNKNOWN, "message"), {}, False,
+         "got standard error  b'cassa: opzione sconosciuta: \"-x\" (per l\\'aiuto: cassa --help\\n'"),
+        ("check.py fails a line more on standard error on a row with a command line", row(MISSING, "stderr"), {},
+         False, "cassa: one line more"),
+        *[(f"check.py fails {name} taken as an option after --", row(DASHDASH.format(name), "dashdash"), {}, False,
+           f"{DASHDASH.format(name)}: `cassa -- {name} ; {name}: 4.5 3\\n` with b'1 1\\n' typed wrote")
+          for name in ("-x", "--version", "--help")],
+        ("check.py fails - read as a file", row(DASH, "dash"), {}, False,
+         "got standard error  b'cassa: impossibile leggere \"./-\": il file non esiste\\n'"),
+        ("check.py fails a folder read as standard input", row(FOLDER, "folder"), {}, False,
+         "got standard output b\"Prezzo e quantita': Importo da pagare = nan\\n\""),
         ("check.py fails a file that is not named", row(MISSING, "unnamed"), {}, False,
          "expected standard error  b'cassa: impossibile leggere \"nessuno.txt\": il file non esiste\\n'"),
         ("check.py --quotes passes a text that quotes every message", [*CHECK, "--quotes", "all", all_quoted],
