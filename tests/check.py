@@ -296,7 +296,6 @@ def run_case(case, program):
     """(standard output, standard error, exit status) of the case, run in a
     new folder of its own that holds the files it needs."""
     with tempfile.TemporaryDirectory(prefix="cassa-case-") as folder:
-        os.chmod(folder, 0o755)
         for name, content in case.files:
             if content is None:
                 os.mkdir(os.path.join(folder, name))

@@ -88,7 +88,6 @@ def main(args):
     split = args.index("--")
     what, eol, program = args[0], {"lf": b"\n", "crlf": b"\r\n"}[args[split - 1]], args[split + 1:]
     with tempfile.TemporaryDirectory(prefix="cassa-command-") as folder:
-        os.chmod(folder, 0o755)
         if what == "table":
             table(args[1], eol, program, folder)
         elif what == "help":
