@@ -2,27 +2,28 @@
 """Runs the program as a process and checks the exact bytes it writes.
 
   check.py CASES_FILE "GROUP: WHAT" EOL -- PROGRAM...   one case of the table
-  check.py --list CASES_FILE                            the names of its cases, one a line,
-      or the first line that is not a case, a comment or blank
-  check.py --unwritable HOW EOL -- PROGRAM...           the result line cannot be written:
-      full (a full device), closed (no standard output at all),
-      after-prompt (a pipe whose reader leaves once it has the prompt, SIGPIPE ignored),
-      sigpipe (the same with SIGPIPE as it comes: the signal must end the program)
-  check.py --unreadable HOW EOL -- PROGRAM...           standard input cannot be read:
-      folder, closed, write-only (open for writing only)
+  check.py --list CASES_FILE SYSTEM                     the names of its cases for SYSTEM (Linux,
+      Windows), one a line, or the first line that is not a case, a comment or blank
+  check.py --unwritable HOW EOL -- PROGRAM...           the result line cannot be written, as a
+      pipe whose reader leaves once it has the prompt: after-prompt (SIGPIPE ignored),
+      sigpipe (SIGPIPE as it comes: the signal must end the program)
   check.py --messages                                   every line the program may write, one a line
   check.py --quotes all|console FILE...                 each FILE quotes every message, or those of a
       run in a console window of the program's own, exactly as the program writes them
 
-A failure shows what was expected and what the program wrote on standard
-output and standard error, and how it ended.
+The table's head comment says how a case is written. A failure shows what
+was expected and what the program wrote on standard output and standard
+error, and how it ended.
 """
+import collections
 import os
 import re
 import select
+import shlex
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 PROMPT = b"Prezzo e quantita': "
@@ -33,6 +34,10 @@ READ_ERROR = [b"cassa: impossibile leggere prezzo e quantita'",
 RANGE_ERROR = [READ_ERROR[0], b"Il prezzo va da -3.4e38 a 3.4e38, la quantita' da -2147483648 a 2147483647"]
 INPUT_ERROR = [b"cassa: impossibile leggere lo standard input"]
 WRITE_ERROR = [b"cassa: impossibile scrivere l'importo da pagare"]
+# The price and the quantity typed where a file should be named.
+NUMBERS_ERROR = [b"cassa: i numeri si scrivono quando vengono chiesti, o in un file: cassa FILE"]
+# The messages that a case may name instead of typing them out again.
+NAMED = {"input error": INPUT_ERROR, "write error": WRITE_ERROR, "numbers error": NUMBERS_ERROR}
 # Only on Windows, in a console window of the program's own, which closes when it ends.
 HOLD = b"Premere Invio per chiudere la finestra."
 
@@ -75,35 +80,120 @@ def unescape(text, where):
     return typed + text[last:].encode()
 
 
+# A case: where it runs (None: everywhere), its arguments, standard input
+# and output when the command line takes them elsewhere (the operator and
+# its file), the files and folders it needs (content None: a folder), what
+# is typed, and what it must write: the amount (None: nothing on standard
+# output), the exit status, and the whole of standard error (None: the
+# amount's own lines).
+Case = collections.namedtuple("Case", "system command arguments stdin stdout files typed amount status error")
+SYSTEM = re.compile(r"on (Linux|Windows):\s*")
+# The operators that take a file, and those that close the stream.
+REDIRECTIONS = {"<": "input", "0>": "input", ">": "output"}
+CLOSINGS = {"<&-": "input", ">&-": "output"}
+
+
+def command_line(text, where):
+    """(arguments, standard input, standard output, files) of a case's command line."""
+    words, *needs = text.split(";")
+    try:
+        words = iter(shlex.split(words))
+    except ValueError as error:
+        raise TableError(f"{where}: the command line cannot be split as a shell would ({error}): {text}")
+    arguments, streams = [], {}
+    for word in words:
+        stream = REDIRECTIONS.get(word) or CLOSINGS.get(word)
+        if stream is None:
+            arguments.append(word)
+            continue
+        if stream in streams:
+            raise TableError(f"{where}: standard {stream} is taken twice: {text}")
+        target = next(words, None) if word in REDIRECTIONS else None
+        if word in REDIRECTIONS and target is None:
+            raise TableError(f"{where}: {word} names no file: {text}")
+        streams[stream] = (word, target)
+    files = []
+    for need in map(str.strip, needs):
+        name, colon, content = need.partition(":")
+        if need.endswith("/") and len(need) > 1:
+            files.append((need[:-1], None))
+        elif colon and name.strip():
+            files.append((name.strip(), unescape(content.strip(), where)))
+        else:
+            raise TableError(f"{where}: after a semicolon comes a file, NAME: TEXT, or a folder, NAME/,"
+                             f" not: {need}")
+    return arguments, streams.get("input"), streams.get("output"), files
+
+
+def writes(text, where):
+    """(amount, status, standard error) of what a case must write."""
+    found = re.search(r"(?:^|,)\s*err\s+", text)
+    head, error = (text[:found.start()], text[found.end():]) if found else (text, None)
+    parts = [part.strip() for part in head.split(",")] if head.strip() else []
+    amount = parts.pop(0) if parts and not parts[0].startswith("status") else None
+    status = None
+    if parts:
+        status = re.fullmatch(r"status (\d+)", parts[0])
+        if not status:
+            raise TableError(f"{where}: a status is the word status and a whole number, not: {parts[0]}")
+        parts.pop(0)
+    if parts or not (amount or status or error):
+        raise TableError(f"{where}: what a case writes is an amount, status N and err MESSAGE, in this order,"
+                         f" any of them left out but not all three, not: {text}")
+    shown, _, why = (amount or "").partition(" ")
+    if why and (shown, why) != ("nan", "out of range"):
+        raise TableError(f"{where}: an amount is one word, or nan out of range, not: {amount}")
+    if error is not None:
+        error = NAMED.get(error, [error.encode()])[0]
+    return (amount and amount.encode()), (status and int(status.group(1))), error
+
+
 def read_table(path):
-    """{"GROUP: WHAT": (typed, amount)} of every case, in order. The one reader
-    of the table: CMake registers the names that --list prints."""
+    """{"GROUP: WHAT": Case} of every case, in order. The one reader of the
+    table: CMake registers the names that --list prints."""
     cases = {}
     with open(path, encoding="utf-8") as table:
         for number, line in enumerate(table, 1):
             if not line.strip() or line.lstrip().startswith("#"):
                 continue
             where = f"{path}:{number}"
-            fields = [field.strip() for field in line.split("|")]
-            if len(fields) != 4 or not (fields[0] and fields[1] and fields[3]):
-                raise TableError(f"{where}: a case has four fields, group | what | typed | amount,"
-                                 f" and only typed may be empty, not: {line.rstrip()}")
-            group, what, typed, amount = fields
+            system = SYSTEM.match(line.lstrip())
+            fields = [field.strip() for field in line.lstrip()[system.end() if system else 0:].split("|")]
+            if len(fields) != 5 or not (fields[0] and fields[1] and fields[4]):
+                raise TableError(f"{where}: a case has five fields, group | what | command line | typed | writes,"
+                                 f" and only the command line and typed may be empty, not: {line.rstrip()}")
+            group, what, command, typed, written = fields
             name = f"{group}: {what}"
             if ";" in name:
                 raise TableError(f"{where}: a semicolon would split the name in CMake: {name}")
             if name in cases:
                 raise TableError(f"{where}: a second case named {name!r}")
-            cases[name] = unescape(typed, where), amount.encode()
+            arguments, stdin, stdout, files = command_line(command, where)
+            if stdin and typed:
+                raise TableError(f"{where}: nothing can be typed, since the command line takes standard input"
+                                 f" elsewhere: {line.rstrip()}")
+            cases[name] = Case(system and system.group(1), command, arguments, stdin, stdout, files,
+                               unescape(typed, where), *writes(written, where))
     return cases
 
 
-def dialogue(amount, eol):
-    """(standard output, standard error, status) of a case whose amount is
-    AMOUNT: nan for a failed read, "nan out of range" for a number too large."""
-    shown, _, why = amount.partition(b" ")
-    errors = {b"": READ_ERROR if shown == b"nan" else [], b"out of range": RANGE_ERROR}[why]
-    return PROMPT + RESULT + shown + eol, lines(errors, eol), 0
+def is_dialogue(case):
+    """Whether the case is only what is typed: no arguments, no files, no stream taken elsewhere."""
+    return not case.command
+
+
+def expected(case, eol):
+    """(standard output, standard error, status) that the case must give; no
+    standard output where the command line takes it elsewhere."""
+    stdout = None
+    if not case.stdout:
+        stdout = b"" if case.amount is None else PROMPT + RESULT + case.amount.partition(b" ")[0] + eol
+    if case.error is not None:
+        stderr = case.error + eol
+    else:
+        shown, _, why = (case.amount or b"").partition(b" ")
+        stderr = lines(RANGE_ERROR if why else READ_ERROR if shown == b"nan" else [], eol)
+    return stdout, stderr, case.status or 0
 
 
 def find_case(path, wanted):
@@ -202,26 +292,45 @@ def reader_leaves_after_prompt(program, sigpipe):
     return None, error, child.returncode
 
 
-def unwritable(how, program):
-    if how == "full":
-        with open("/dev/full", "wb") as full:
-            return run(program, b"4.5 3\n", stdout=full)
-    if how == "closed":
-        return run(program, b"4.5 3\n", stdout=None, preexec_fn=lambda: os.close(1))
-    return reader_leaves_after_prompt(program, how == "sigpipe")
+def run_case(case, program):
+    """(standard output, standard error, exit status) of the case, run in a
+    new folder of its own that holds the files it needs."""
+    with tempfile.TemporaryDirectory(prefix="cassa-case-") as folder:
+        for name, content in case.files:
+            if content is None:
+                os.mkdir(os.path.join(folder, name))
+            else:
+                with open(os.path.join(folder, name), "wb") as file:
+                    file.write(content)
+        how, closed, opened = {"cwd": folder}, [], []
 
-
-def unreadable(how, program):
-    if how == "folder":
-        folder = os.open(os.path.dirname(os.path.abspath(__file__)), os.O_RDONLY)
+        def redirected(target, flags):
+            opened.append(os.open(os.path.join(folder, target), flags, 0o644))
+            return opened[-1]
+        operator, target = case.stdin or (None, None)
+        if operator == "<&-":
+            closed.append(0)
+        elif operator:
+            how["stdin"] = redirected(target, os.O_RDONLY if operator == "<" else os.O_WRONLY)
+        operator, target = case.stdout or (None, None)
+        if operator == ">&-":
+            how["stdout"] = None
+            closed.append(1)
+        elif operator:
+            how["stdout"] = redirected(target, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+        if closed:
+            how["preexec_fn"] = lambda: [os.close(stream) for stream in closed]
         try:
-            return run(program, None, stdin=folder)
+            return run([*program, *case.arguments], None if case.stdin else case.typed, **how)
         finally:
-            os.close(folder)
-    if how == "closed":
-        return run(program, None, preexec_fn=lambda: os.close(0))
-    with open(os.devnull, "wb") as write_only:
-        return run(program, None, stdin=write_only)
+            for stream in opened:
+                os.close(stream)
+
+
+def unwritable(how, program):
+    if how not in ("after-prompt", "sigpipe"):
+        sys.exit(f"no way of leaving after the prompt called {how!r}")
+    return reader_leaves_after_prompt(program, how == "sigpipe")
 
 
 def roff_text(source):
@@ -271,7 +380,7 @@ def main(args):
         return
     if args[0] == "--list":
         try:
-            print("\n".join(read_table(args[1])))
+            print("\n".join(name for name, case in read_table(args[1]).items() if case.system in (None, args[2])))
         except TableError as error:
             sys.exit(str(error))
         return
@@ -289,18 +398,18 @@ def main(args):
         # Standard output is not the test's to read here. SIGPIPE at its
         # default ends the program before it can say anything.
         if options[1] == "sigpipe":
-            expected = (None, b"", -signal.SIGPIPE)
+            want = (None, b"", -signal.SIGPIPE)
         else:
-            expected = (got[0], lines(WRITE_ERROR, eol), 1)
-    elif options[0] == "--unreadable":
-        got = unreadable(options[1], program)
-        expected = (PROMPT + RESULT + b"nan" + eol, lines(INPUT_ERROR, eol), 1)
+            want = (None, lines(WRITE_ERROR, eol), 1)
+        why = "the program wrote or ended otherwise than expected"
     else:
-        typed, amount = find_case(options[0], options[1])
-        got = run(program, typed)
-        expected = dialogue(amount, eol)
-    if got != expected:
-        fail("the program wrote or ended otherwise than expected", *got, expected=expected)
+        case = find_case(options[0], options[1])
+        got = run_case(case, program)
+        want = expected(case, eol)
+        typed = f" with {case.typed!r} typed" if case.typed else ""
+        why = f"{options[1]}: `{f'cassa {case.command}'.strip()}`{typed} wrote or ended otherwise than expected"
+    if got != want:
+        fail(why, *got, expected=want)
 
 
 if __name__ == "__main__":

@@ -27,6 +27,17 @@ EXAMPLES = [*PYTHON, str(TESTS / "shipped" / "examples.py"), "sh"]
 CASES = str(TESTS / "behaviour" / "cases.txt")
 GOOD = "free unit: two units are all charged"
 FAILED_READ = "failed read: a comma as decimal separator"
+# Rows with a command line, and those that take a stream elsewhere.
+DASH = "command line: - reads standard input"
+DASHDASH = "command line: -- ends the options, so cassa -- {0} reads the file {0}"
+UNKNOWN = "command line: an unknown option is named, status 2, no dialogue"
+MISSING = "file: a missing one is named, status 1, no dialogue"
+FOLDER = "file: a folder is named, status 1, no dialogue"
+# Not the folder as standard input: Python, the stand-in's, will not start on one.
+STREAMS = ["output: a full device gives status 1 and a message",
+           "output: a closed standard output gives status 1 and a message",
+           "input: a closed standard input gives nan, status 1 and a message",
+           "input: a write-only standard input gives nan, status 1 and a message"]
 # Short deadlines, so that a hang or a stall shows in seconds.
 QUICK = {"CASSA_DEADLINE": "2", "CASSA_ALONE_DEADLINE": "5"}
 
@@ -48,13 +59,28 @@ def main(program):
         path.write_text(content, encoding="utf-8")
         return str(path)
 
-    bad_table = text("bad.txt", "free unit | two units are all charged | 10 2\\n | 20\nfree unit | three | 10 3\\n\n")
+    bad_table = text("bad.txt", "free unit | two units are all charged | | 10 2\\n | 20\n"
+                                "free unit | three | 10 3\\n | 20\n")
+    # A row each that check.py cannot read, and what it must say of it.
+    bad_rows = [("a quote left open", "g | w | 'x | | 9", "bad-row1.txt:1: the command line cannot be split"),
+                ("a status that is no number", "g | w | -x | | status two",
+                 "bad-row2.txt:1: a status is the word status and a whole number"),
+                ("what is typed, standard input taken elsewhere", "g | w | < . | 4.5 3\\n | 9",
+                 "bad-row3.txt:1: nothing can be typed"),
+                ("a file without its text", "g | w | x ; x | | 9", "bad-row4.txt:1: after a semicolon comes a file"),
+                ("an amount after the status", "g | w | | | status 1, 9", "bad-row5.txt:1: what a case writes is"),
+                ("a name with a semicolon", "g | w; x | | | 9", "bad-row6.txt:1: a semicolon would split the name")]
+    bad_rows = [(why, text(f"bad-row{number}.txt", f"{row}\n"), says)
+                for number, (why, row, says) in enumerate(bad_rows, 1)]
+    systems = text("systems.txt", "g | everywhere | | | 9\non Windows: g | only on Windows | | | 9\n"
+                                  "on Linux: g | only on Linux | | | 9\n")
     messages = subprocess.run([*CHECK, "--messages"], capture_output=True, text=True, check=True).stdout
     all_quoted = text("all.txt", messages)
     wrapped = text("wrapped.txt", messages.replace("impossibile leggere", "impossibile\n  leggere"))
     no_blank = text("no-blank.txt", messages.replace("quantita': \n", "quantita':\n"))
     changed = text("changed.txt", messages.replace("Premere Invio", "Premi Invio"))
-    one_case = text("one-case.txt", "free unit | two units are all charged | 10 2\\n | 20\n")
+    one_case = text("one-case.txt", "free unit | two units are all charged | | 10 2\\n | 20\n"
+                                    "command line | - reads standard input | - | 4.5 3\\n | 9\n")
     session = "    $ echo \"4.5 3\" | cassa\n    Prezzo e quantita': Importo da pagare = 9\n"
     prose = "Three or more: 3 are charged as\n2, 100 as 99; `0.1 7` gives `0.6`.\n"
     good_text = text("good.md", f"{session}\n{prose}")
@@ -74,6 +100,9 @@ def main(program):
     def command_py(what, fault):
         return [*COMMAND, *what, "lf", "--", *stand_in(fault)]
 
+    def row(name, fault):
+        return [*CHECK, CASES, name, "lf", "--", *stand_in(fault)]
+
     # name, command, extra environment, whether it must pass, what its output must say
     cases = [
         ("check.py passes the program itself", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("none")], {}, True, ""),
@@ -87,10 +116,34 @@ def main(program):
          "got exit status 3"),
         ("check.py fails a program that never ends", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("hang")], QUICK,
          False, "the program did not end"),
-        ("check.py fails a table with a line it cannot read", [*CHECK, "--list", bad_table], {}, False,
-         "bad.txt:2: a case has four fields"),
+        ("check.py fails a table with a line it cannot read", [*CHECK, "--list", bad_table, "Linux"], {}, False,
+         "bad.txt:2: a case has five fields"),
         ("check.py fails a case of a table with a line it cannot read",
-         [*CHECK, bad_table, GOOD, "lf", "--", program], {}, False, "bad.txt:2: a case has four fields"),
+         [*CHECK, bad_table, GOOD, "lf", "--", program], {}, False, "bad.txt:2: a case has five fields"),
+        *[(f"check.py --list fails a row with {why}, naming its file and line", [*CHECK, "--list", path, "Linux"],
+           {}, False, says) for why, path, says in bad_rows],
+        ("check.py --list keeps a row to its system", [*CHECK, "--list", systems, "Linux"], {}, True,
+         "g: everywhere\ng: only on Linux\n"),
+        *[(f"check.py passes the program itself on the row {name!r}", row(name, "none"), {}, True, "")
+          for name in [DASHDASH.format("--version"), MISSING, *STREAMS]],
+        ("check.py fails a wrong amount on a row with a command line", row(DASH, "amount"), {}, False,
+         "got standard output b\"Prezzo e quantita': Importo da pagare = 19\\n\""),
+        ("check.py fails another status on a row with a command line", row(UNKNOWN, "status"), {}, False,
+         "expected exit status 2\n       got standard output b''\n"),
+        ("check.py fails a message of a row with a command line that lacks its last character",
+         row(UNKNOWN, "message"), {}, False,
+         "got standard error  b'cassa: opzione sconosciuta: \"-x\" (per l\\'aiuto: cassa --help\\n'"),
+        ("check.py fails a line more on standard error on a row with a command line", row(MISSING, "stderr"), {},
+         False, "cassa: one line more"),
+        *[(f"check.py fails {name} taken as an option after --", row(DASHDASH.format(name), "dashdash"), {}, False,
+           f"{DASHDASH.format(name)}: `cassa -- {name} ; {name}: 4.5 3\\n` with b'1 1\\n' typed wrote")
+          for name in ("-x", "--version", "--help")],
+        ("check.py fails - read as a file", row(DASH, "dash"), {}, False,
+         "got standard error  b'cassa: impossibile leggere \"./-\": il file non esiste\\n'"),
+        ("check.py fails a folder read as standard input", row(FOLDER, "folder"), {}, False,
+         "got standard output b\"Prezzo e quantita': Importo da pagare = nan\\n\""),
+        ("check.py fails a file that is not named", row(MISSING, "unnamed"), {}, False,
+         "expected standard error  b'cassa: impossibile leggere \"nessuno.txt\": il file non esiste\\n'"),
         ("check.py --quotes passes a text that quotes every message", [*CHECK, "--quotes", "all", all_quoted],
          {}, True, ""),
         ("check.py --quotes passes a message broken across lines", [*CHECK, "--quotes", "all", wrapped], {},
@@ -111,16 +164,14 @@ def main(program):
          "30 inputs, 1 written differently, 0 that never ended"),
         ("compare.py fails a run that never ends", [*COMPARE, "--count", "1", program, "--", *stand_in("hang")],
          QUICK, False, "1 inputs, 0 written differently, 1 that never ended"),
-        *[(f"command.py {what[0]} passes the program itself", command_py(what, "none"), {}, True, "")
-          for what in (["help"], ["dashdash"], ["missing"], ["table", one_case])],
+        ("command.py help passes the program itself", command_py(["help"], "none"), {}, True, ""),
+        # Only the rows that are what is typed: not the one of -.
+        ("command.py table passes the program itself", command_py(["table", one_case], "none"), {}, True,
+         "1 cases: cassa FILE and cassa < FILE gave the table's bytes and status"),
         ("command.py fails a usage that differs for /?", command_py(["help"], "help-slash"), {}, False,
          "cassa /? should write the whole usage"),
         ("command.py fails a usage without its line of --", command_py(["help"], "help-line"), {}, False,
          "cassa --help should write the whole usage"),
-        ("command.py fails --version and --help taken as options after --", command_py(["dashdash"], "dashdash"),
-         {}, False, "cassa -- --version should read the file --version"),
-        ("command.py fails a file that is not named", command_py(["missing"], "unnamed"), {}, False,
-         "standard error one line with [b'\"nessuno.txt\"', b'non esiste']"),
         ("command.py fails a wrong amount from a file as from standard input",
          command_py(["table", one_case], "amount"), {}, False,
          "free unit: two units are all charged: cassa acquisto wrote or ended otherwise than the table"),

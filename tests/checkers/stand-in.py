@@ -18,10 +18,14 @@ FAULT is one of
                again, gives other bytes
   help-slash   /? writes the usage without its last line
   help-line    every help option writes the usage without the line of --
-  dashdash     -- followed by --help or --version is left out, so that they
-               are options again
+  dashdash     -- followed by what looks like an option is left out, so
+               that it is one again
+  dash         - read as the name of a file, not as standard input
+  folder       a folder named on the command line read as standard input,
+               as if nothing checked for one
+  message      the first line of standard error without its last character
   unnamed      the arguments left out of standard error
-  none         nothing: the program as it is
+  none         nothing: the program itself, its streams as they come
 STATE is a folder that the runs share, to know which run is the first.
 """
 import os
@@ -42,16 +46,26 @@ def first_run(state, typed):
 
 
 def main(fault, state, program, arguments):
+    if fault == "none":
+        os.execv(program, [program, *arguments])
     if fault == "redirected" and stat.S_ISREG(os.fstat(0).st_mode):
         fault = "amount"
-    typed = sys.stdin.buffer.read()
-    if fault == "dashdash" and arguments[:1] == ["--"] and arguments[1:2] in (["--help"], ["--version"]):
+    folders = [argument for argument in arguments if os.path.isdir(argument)]
+    if fault == "folder" and folders:
+        arguments.remove(folders[0])
+        streams = {"stdin": os.open(folders[0], os.O_RDONLY)}
+    else:
+        typed = sys.stdin.buffer.read()
+        streams = {"input": typed}
+    if fault == "dashdash" and arguments[:1] == ["--"] and arguments[1:2] and arguments[1].startswith("-"):
         arguments = arguments[1:]
+    if fault == "dash":
+        arguments = [os.path.join(".", argument) if argument == "-" else argument for argument in arguments]
     if fault == "hang" or (fault == "stall-then-differ" and first_run(state, typed)):
         time.sleep(600)
     if fault == "stall-once" and first_run(state, typed):
         time.sleep(4)
-    done = subprocess.run([program, *arguments], input=typed, capture_output=True)
+    done = subprocess.run([program, *arguments], capture_output=True, **streams)
     stdout, stderr, status = done.stdout, done.stderr, done.returncode
     if fault == "amount":
         stdout = stdout.replace(b"= ", b"= 1", 1)
@@ -65,6 +79,9 @@ def main(fault, state, program, arguments):
         stdout = b"".join(stdout.splitlines(keepends=True)[:-1])
     elif fault == "help-line":
         stdout = b"".join(line for line in stdout.splitlines(keepends=True) if not line.startswith(b"  -- "))
+    elif fault == "message" and stderr.find(b"\n") > 0:
+        end = stderr.find(b"\n")
+        stderr = stderr[:end - 1] + stderr[end:]
     elif fault == "unnamed":
         for argument in arguments:
             stderr = stderr.replace(argument.encode(), b"")
