@@ -1,16 +1,27 @@
 # SPDX-License-Identifier: MIT
-# 32-bit Windows console program, cross-compiled with mingw-w64.
+# Windows console program, cross-compiled with mingw-w64 for the processor
+# that the preset names in CASSA_WINDOWS_PROCESSOR (i686, x86_64): the
+# compiler, its libraries and its gcov all carry that processor's name.
+set(CASSA_WINDOWS_PROCESSOR "" CACHE STRING "Processor of the Windows program, as mingw-w64 names it: i686, x86_64")
+if(NOT CASSA_WINDOWS_PROCESSOR)
+    message(FATAL_ERROR "CASSA_WINDOWS_PROCESSOR names no processor: give the preset one, such as i686 or x86_64")
+endif()
+# CMake's checks of the compiler read this file again in projects of their
+# own, which get only the cache variables listed here.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CASSA_WINDOWS_PROCESSOR)
+set(cassa_mingw ${CASSA_WINDOWS_PROCESSOR}-w64-mingw32)
+
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_SYSTEM_PROCESSOR ${CASSA_WINDOWS_PROCESSOR})
 include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
-cassa_find_compiler(i686-w64-mingw32-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+cassa_find_compiler(${cassa_mingw}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${cassa_mingw})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # The gcov that reads this compiler's counts, for gcovr (CTest would find the
 # machine's own, which cannot).
-find_program(COVERAGE_COMMAND i686-w64-mingw32-gcov)
+find_program(COVERAGE_COMMAND ${cassa_mingw}-gcov)
 
 # Only the tests need Wine, so that building needs none. They run the program
 # with a prefix of the build's own, quiet, and without the Mono and Gecko installers.
