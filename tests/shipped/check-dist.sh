@@ -137,7 +137,7 @@ check "${windows#$root/}/cassa.exe imports only Windows' own DLLs" \
 # The installer, under Wine in a prefix of its own: its version information,
 # what it installs and what its uninstaller leaves (nothing).
 check "the installer installs, runs and uninstalls cassa under Wine" \
-      /usr/bin/python3 -B tests/shipped/installer.py "$version" "build/dist/$folder-setup.exe" wine
+      /usr/bin/python3 -B tests/shipped/installer.py "$version" "build/dist/$folder-setup.exe" "$(sed -n 's/^set(CPACK_PACKAGE_VENDOR "\(.*\)")$/\1/p' build/dist-win32/CPackConfig.cmake)" "$(sed -n 's/^set(CPACK_CASSA_INSTALL_FOLDER "\(.*\)")$/\1/p' build/dist-win32/CPackConfig.cmake)" "$(sed -n 's/^set(CPACK_CASSA_BITS "\(.*\)")$/\1/p' build/dist-win32/CPackConfig.cmake)" wine
 
 # The tests of the preset that built each program, on the program as shipped.
 tests() {
