@@ -34,14 +34,19 @@ def once(old, new):
     return patch
 
 
-def renamed(old, new):
-    """The function old that the program imports from msvcrt.dll, renamed new."""
+def renamed(new):
+    """A function that the program imports once from msvcrt.dll, of as many
+    characters as new, renamed new: the first such in alphabetical order,
+    since each processor's runtime imports others."""
     def patch(data, exe):
-        at = [entry.name_offset for table in exe.DIRECTORY_ENTRY_IMPORT if table.dll.lower() == b"msvcrt.dll"
-              for entry in table.imports if entry.name == old.encode()]
-        if len(old) != len(new) or len(at) != 1:
-            return f"it does not import {old} from msvcrt.dll once, to be renamed {new}"
-        data[at[0]:at[0] + len(new)] = new.encode()
+        imports = [entry for table in exe.DIRECTORY_ENTRY_IMPORT if table.dll.lower() == b"msvcrt.dll"
+                   for entry in table.imports if entry.name]
+        names = [entry.name for entry in imports]
+        once = sorted(name for name in names if names.count(name) == 1 and len(name) == len(new))
+        if not once:
+            return f"it imports no function of {len(new)} characters from msvcrt.dll once, to be renamed {new}"
+        at = next(entry.name_offset for entry in imports if entry.name == once[0])
+        data[at:at + len(new)] = new.encode()
         return None
     return patch
 
@@ -71,10 +76,10 @@ def stand_ins(publisher, copyright_notice):
          "requestedExecutionLevel should be asInvoker, is ['highestAvailable']"),
         ("another internal name", once(utf16("InternalName\0cassa"), utf16("InternalName\0setup")),
          "InternalName should be 'cassa', is 'setup'"),
-        ("msvcrt.dll's sprintf imported", renamed("strxfrm", "sprintf"), "imports from msvcrt.dll ['sprintf']"),
-        ("msvcrt.dll's strtod imported", renamed("strchr", "strtod"), "imports from msvcrt.dll ['strtod']"),
-        ("msvcrt.dll's sscanf imported", renamed("wcslen", "sscanf"), "imports from msvcrt.dll ['sscanf']"),
-        ("msvcrt.dll's _gcvt imported", renamed("_exit", "_gcvt"), "imports from msvcrt.dll ['_gcvt']"),
+        ("msvcrt.dll's sprintf imported", renamed("sprintf"), "imports from msvcrt.dll ['sprintf']"),
+        ("msvcrt.dll's strtod imported", renamed("strtod"), "imports from msvcrt.dll ['strtod']"),
+        ("msvcrt.dll's sscanf imported", renamed("sscanf"), "imports from msvcrt.dll ['sscanf']"),
+        ("msvcrt.dll's _gcvt imported", renamed("_gcvt"), "imports from msvcrt.dll ['_gcvt']"),
         ("another publisher", once(utf16(f"\0{publisher}\0"), utf16(f"\0{other(publisher)}\0")),
          f"CompanyName should be {publisher!r}, is {other(publisher)!r}"),
         ("another copyright", once(utf16(f"\0{copyright_notice}\0"), utf16(f"\0{other(copyright_notice)}\0")),
