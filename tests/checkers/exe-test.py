@@ -5,7 +5,9 @@ else moves. An exe.py that passed one would pass a cassa.exe with that
 fault; the copy left as it is must pass, to show that it is not simply
 always false.
 
-  exe-test.py VERSION PRODUCT_VERSION ARCHITECTURE PROGRAM.exe
+  exe-test.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT PROGRAM.exe
+
+PUBLISHER and COPYRIGHT are CMake's, which exe.py is given in turn.
 
 Needs pefile (Debian: python3-pefile).
 """
@@ -32,14 +34,19 @@ def once(old, new):
     return patch
 
 
-def renamed(old, new):
-    """The function old that the program imports from msvcrt.dll, renamed new."""
+def renamed(new):
+    """A function that the program imports once from msvcrt.dll, of as many
+    characters as new, renamed new: the first such in alphabetical order,
+    since each processor's runtime imports others."""
     def patch(data, exe):
-        at = [entry.name_offset for table in exe.DIRECTORY_ENTRY_IMPORT if table.dll.lower() == b"msvcrt.dll"
-              for entry in table.imports if entry.name == old.encode()]
-        if len(old) != len(new) or len(at) != 1:
-            return f"it does not import {old} from msvcrt.dll once, to be renamed {new}"
-        data[at[0]:at[0] + len(new)] = new.encode()
+        imports = [entry for table in exe.DIRECTORY_ENTRY_IMPORT if table.dll.lower() == b"msvcrt.dll"
+                   for entry in table.imports if entry.name]
+        names = [entry.name for entry in imports]
+        once = sorted(name for name in names if names.count(name) == 1 and len(name) == len(new))
+        if not once:
+            return f"it imports no function of {len(new)} characters from msvcrt.dll once, to be renamed {new}"
+        at = next(entry.name_offset for entry in imports if entry.name == once[0])
+        data[at:at + len(new)] = new.encode()
         return None
     return patch
 
@@ -48,26 +55,40 @@ def utf16(text):
     return text.encode("utf-16-le")
 
 
-# what the copy shows, how it is made, what exe.py must say of it
-STAND_INS = [
-    ("the program itself", None, ""),
-    ("a manifest that asks for uiAccess", once(b'uiAccess="false"', b'uiAccess="true" '),
-     "uiAccess should be false, is ['true']"),
-    ("a manifest of a win64 assembly", once(b'type="win32"', b'type="win64"'),
-     "assemblyIdentity should be type win32"),
-    ("a manifest that asks for the highest level the user has",
-     once(b'        <requestedExecutionLevel level="asInvoker"', b' <requestedExecutionLevel level="highestAvailable"'),
-     "requestedExecutionLevel should be asInvoker, is ['highestAvailable']"),
-    ("another internal name", once(utf16("InternalName\0cassa"), utf16("InternalName\0setup")),
-     "InternalName should be 'cassa', is 'setup'"),
-    ("msvcrt.dll's sprintf imported", renamed("strxfrm", "sprintf"), "imports from msvcrt.dll ['sprintf']"),
-    ("msvcrt.dll's strtod imported", renamed("strchr", "strtod"), "imports from msvcrt.dll ['strtod']"),
-    ("msvcrt.dll's sscanf imported", renamed("wcslen", "sscanf"), "imports from msvcrt.dll ['sscanf']"),
-    ("msvcrt.dll's _gcvt imported", renamed("_exit", "_gcvt"), "imports from msvcrt.dll ['_gcvt']"),
-]
+def other(text):
+    """As many characters as text, the last one another."""
+    return text[:-1] + ("?" if text.endswith("!") else "!")
 
 
-def main(version, product, architecture, program):
+def stand_ins(publisher, copyright_notice):
+    """What each copy shows, how it is made, what exe.py must say of it. A
+    value of the version information is found whole, between its nulls;
+    another publisher or copyright keeps the copyright's form, so that only
+    its comparison with CMake's can find it."""
+    return [
+        ("the program itself", None, ""),
+        ("a manifest that asks for uiAccess", once(b'uiAccess="false"', b'uiAccess="true" '),
+         "uiAccess should be false, is ['true']"),
+        ("a manifest of a win64 assembly", once(b'type="win32"', b'type="win64"'),
+         "assemblyIdentity should be type win32"),
+        ("a manifest that asks for the highest level the user has",
+         once(b'        <requestedExecutionLevel level="asInvoker"', b' <requestedExecutionLevel level="highestAvailable"'),
+         "requestedExecutionLevel should be asInvoker, is ['highestAvailable']"),
+        ("another internal name", once(utf16("InternalName\0cassa"), utf16("InternalName\0setup")),
+         "InternalName should be 'cassa', is 'setup'"),
+        ("msvcrt.dll's sprintf imported", renamed("sprintf"), "imports from msvcrt.dll ['sprintf']"),
+        ("msvcrt.dll's strtod imported", renamed("strtod"), "imports from msvcrt.dll ['strtod']"),
+        ("msvcrt.dll's sscanf imported", renamed("sscanf"), "imports from msvcrt.dll ['sscanf']"),
+        ("msvcrt.dll's _gcvt imported", renamed("_gcvt"), "imports from msvcrt.dll ['_gcvt']"),
+        ("another publisher", once(utf16(f"\0{publisher}\0"), utf16(f"\0{other(publisher)}\0")),
+         f"CompanyName should be {publisher!r}, is {other(publisher)!r}"),
+        ("another copyright", once(utf16(f"\0{copyright_notice}\0"), utf16(f"\0{other(copyright_notice)}\0")),
+         f"LegalCopyright should be {copyright_notice!r}, is {other(copyright_notice)!r}"),
+    ]
+
+
+def main(version, product, architecture, publisher, copyright_notice, program):
+    copies = stand_ins(publisher, copyright_notice)
     original = pathlib.Path(program).read_bytes()
     exe = pefile.PE(data=original)
     work = tempfile.TemporaryDirectory(prefix="cassa-exe-test-")
@@ -82,15 +103,15 @@ def main(version, product, architecture, program):
         copy.write_bytes(data)
         try:
             done = subprocess.run([sys.executable, "-B", str(TESTS / "consoles" / "exe.py"), version, product, architecture,
-                                   str(copy)], capture_output=True, text=True, timeout=60)
+                                   publisher, copyright_notice, str(copy)], capture_output=True, text=True, timeout=60)
             return done.stdout + done.stderr, done.returncode
         except subprocess.TimeoutExpired as late:
             return f"{late.stdout or ''}{late.stderr or ''}", "none: killed after 60 s"
 
-    with work, concurrent.futures.ThreadPoolExecutor(max_workers=len(STAND_INS)) as pool:
-        results = list(pool.map(run, range(len(STAND_INS)), [patch for _, patch, _ in STAND_INS]))
+    with work, concurrent.futures.ThreadPoolExecutor(max_workers=len(copies)) as pool:
+        results = list(pool.map(run, range(len(copies)), [patch for _, patch, _ in copies]))
     failed = 0
-    for (name, patch, says), (output, status) in zip(STAND_INS, results):
+    for (name, patch, says), (output, status) in zip(copies, results):
         must_pass = patch is None
         if status is not None and (status == 0) == must_pass and says in output:
             print(f"ok: exe.py {'passes' if must_pass else 'fails'} {name}")
@@ -99,7 +120,7 @@ def main(version, product, architecture, program):
             expected = "to pass" if must_pass else f"to fail, saying {says!r}"
             print(f"FAIL: {name}\n    expected exe.py {expected}\n    got exit status {status} and output:\n"
                   + "".join(f"    {line}\n" for line in output.splitlines()))
-    print(f"exe-test: {len(STAND_INS) - failed} passed, {failed} failed")
+    print(f"exe-test: {len(copies) - failed} passed, {failed} failed")
     sys.exit(1 if failed else 0)
 
 

@@ -1,12 +1,13 @@
 # SPDX-License-Identifier: MIT
 """Reads what Windows shows of cassa.exe: its version information and manifest.
 
-  exe.py VERSION PRODUCT_VERSION ARCHITECTURE PROGRAM.exe
+  exe.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT PROGRAM.exe
 
 File Explorer's Properties must show the project's version (numbers and
 text), the product's (a snapshot's mark included), a description short
 enough for Task Manager, the product, the original and internal file names,
-an Italian publisher and copyright, in an Italian block whose translation is
+the publisher and the copyright that CMake gave (the copyright a ©, and
+the MIT licence named in Italian), in an Italian block whose translation is
 Italian, and every resource must be stored as Italian; the manifest must be
 a win32 assembly of the version and the processor, ask for asInvoker without
 uiAccess and name Windows 7 to 11. It must import no conversion of numbers
@@ -80,7 +81,7 @@ def four(ms, ls):
     return [ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF]
 
 
-def main(version, product, architecture, path):
+def main(version, product, architecture, publisher, copyright_notice, path):
     try:
         exe = pefile.PE(path)
     except (OSError, pefile.PEFormatError) as error:
@@ -92,7 +93,7 @@ def main(version, product, architecture, path):
     # internal name of a program that has no other.
     wanted = {"FileVersion": version, "ProductVersion": product, "ProductName": "cassa",
               "OriginalFilename": "cassa.exe", "InternalName": "cassa",
-              "CompanyName": "Sviluppatori di cassa"}
+              "CompanyName": publisher, "LegalCopyright": copyright_notice}
     for name, value in wanted.items():
         if shown.get(name) != value:
             problems.append(f"{name} should be {value!r}, is {shown.get(name)!r}")

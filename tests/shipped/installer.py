@@ -2,19 +2,25 @@
 """The Windows installer, as Windows shows it and as it installs, under Wine
 in a fresh prefix of its own.
 
-  installer.py VERSION SETUP.exe WINE
+  installer.py VERSION SETUP.exe PUBLISHER INSTALL_FOLDER BITS WINE
 
-Its version information must be Italian and name cassa and VERSION, and
-its manifest, and its uninstaller's, must ask for an administrator's rights,
-which Wine does not check. /S installs it silently, here first into another
-folder and then again into Program Files, where exactly one installation
-must remain: cassa.exe and the texts of the zip, and its uninstaller; a
+PUBLISHER, INSTALL_FOLDER (the folder made in Program Files) and BITS (32
+or 64, as cassa.exe is built) are CMake's. Its version information must be
+Italian and name cassa, VERSION and PUBLISHER, and its manifest, and its
+uninstaller's, must ask for an administrator's rights, which Wine does not
+check. /S installs it silently, here first into another folder and then
+again into Program Files, where exactly one installation must remain, in
+INSTALL_FOLDER of the Program Files that the prefix's registry names for a
+program of BITS: cassa.exe and the texts of the zip, and its uninstaller; a
 Start menu folder cassa with shortcuts to cassa.exe and LEGGIMI.txt; an entry
-in the list of installed programs with name, version and publisher, an icon
-and an uninstaller that are there, and a quiet uninstaller that is the same
-with /S. The installed cassa.exe must run. That quiet uninstaller must leave
-no file or folder that was not there before the installer ran, and no
-registry key or value that names cassa. Needs pefile (Debian: python3-pefile).
+in the list of installed programs, in the registry view of BITS, with name,
+version and publisher, an icon and an uninstaller that are there, and a
+quiet uninstaller that is the same with /S. The installed cassa.exe must
+run, and write the dialogue that check.py holds it to. That quiet
+uninstaller must leave no file or folder that was not there before the
+installer ran, and no registry key or value that names cassa. A 64-bit
+installer needs a 64-bit WINE (and its prefix). Needs pefile (Debian:
+python3-pefile).
 
 The installer's version information and the uninstaller's each describe
 their own program; neither names Nullsoft in its resources or its pages'
@@ -38,24 +44,30 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
-from exe import ITALIAN, manifest, strings
+# check.py, the harness, is in tests/; exe.py, which reads Windows programs, in tests/consoles/.
+TESTS = pathlib.Path(__file__).resolve().parent.parent
+sys.path[:0] = [str(TESTS), str(TESTS / "consoles")]
+import check  # noqa: E402
+from exe import ITALIAN, manifest, strings  # noqa: E402
 
-PUBLISHER = "Sviluppatori di cassa"
 TEXTS = ["LEGGIMI.txt", "LICENSE.txt", "README.txt", "cassa.exe"]
-UNINSTALL = r"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\cassa"
+# Under HKLM's Software key of a registry view.
+CURRENT_VERSION = "Microsoft\\Windows\\CurrentVersion"
+UNINSTALL = CURRENT_VERSION + "\\Uninstall\\cassa"
 DEADLINE = 300
 # NSIS's uninstaller runs from a copy of itself in the user's temporary
 # folder, which it leaves for Windows to remove at the next start.
 UNINSTALLER_COPY = re.compile(r"/drive_c/users/[^/]+/(.+/)?Temp/~nsu[^/]*\.tmp(/[^/]+)?$")
 
 
-def version_information(path, version):
+def version_information(path, version, publisher):
     shown = strings(pefile.PE(path)).get(ITALIAN, {})
-    wanted = {"ProductName": "cassa", "ProductVersion": version, "CompanyName": PUBLISHER}
+    wanted = {"ProductName": "cassa", "ProductVersion": version, "CompanyName": publisher}
     problems = [f"{name} should be {value!r}, is {shown.get(name)!r}"
                 for name, value in wanted.items() if shown.get(name) != value]
-    if not shown.get("LegalCopyright", "").startswith("\u00a9 "):
-        problems.append(f"LegalCopyright should start with \u00a9: {shown.get('LegalCopyright')!r}")
+    legal = shown.get("LegalCopyright", "")
+    if not legal.startswith("\u00a9 ") or publisher not in legal:
+        problems.append(f"LegalCopyright should start with \u00a9 and name {publisher}: {legal!r}")
     return problems
 
 
@@ -79,11 +91,12 @@ def shortcut_target(path):
     return data[at + base:data.index(b"\0", at + base)].decode("latin-1")
 
 
-def registry(prefix):
-    """The values of cassa's uninstall key, from the prefix's registry file,
-    strings unquoted and double words in hexadecimal."""
+def registry(prefix, key):
+    """The values of a key of HKLM, from the prefix's registry file, strings
+    unquoted and double words in hexadecimal; None if there is no such key."""
     text = (prefix / "system.reg").read_text(encoding="utf-8", errors="replace")
-    key = re.search(r"^\[" + re.escape(UNINSTALL) + r"\][^\n]*\n(.*?)(?:\n\n|\Z)", text, re.S | re.M | re.I)
+    key = re.search(r"^\[" + re.escape(key.replace("\\", "\\\\")) + r"\][^\n]*\n(.*?)(?:\n\n|\Z)", text,
+                    re.S | re.M | re.I)
     if key is None:
         return None
     quoted = r'"((?:[^"\\]|\\.)*)"'
@@ -146,7 +159,7 @@ OWN_TEXTS = [("installer", "Installazione di cassa", None, [], []),
               ["Installazione completata", ": Disisntallazione completata"])]
 
 
-def own_texts(setup, uninstaller, version):
+def own_texts(setup, uninstaller, version, publisher):
     """The installer's and the uninstaller's version information and texts:
     each describes itself, and neither names the tool that made it."""
     problems = []
@@ -159,7 +172,7 @@ def own_texts(setup, uninstaller, version):
         problems += [f"the {what}'s {key} should be {value!r}, is {information.get(key)!r}"
                      for key, value in wanted.items() if information.get(key) != value]
         if path != setup:  # main() reads the installer's
-            problems += [f"the {what}'s {problem}" for problem in version_information(path, version)]
+            problems += [f"the {what}'s {problem}" for problem in version_information(path, version, publisher)]
         texts = nsis_strings(path)
         if texts is None:
             problems.append(f"the {what}'s texts cannot be read from {path}")
@@ -177,22 +190,25 @@ def own_texts(setup, uninstaller, version):
 
 ENVIRONMENT = "System\\CurrentControlSet\\Control\\Session Manager\\Environment"
 TYPES = {"str(2):": "REG_EXPAND_SZ", "": "REG_SZ"}
-PROGRAM_FILES = "C:\\Program Files\\cassa"
 ALTRO = "C:\\altro"
 WINE_PATH = "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\system32\\wbem"
-# The system PATH before the installer runs, the folders it installs into in
-# turn with /S (the last one stays), and whether the last must be added.
-PATH_CASES = [
-    ("a PATH whose last folder has no ';' after it, installed into C:\\altro and then over it into"
-     " Program Files", WINE_PATH, [ALTRO, PROGRAM_FILES], True),
-    ("a PATH that ends in ';', names C:\\Program Files\\cassa-old and is installed over twice",
-     "C:\\Program Files\\cassa-old;" + WINE_PATH + ";c:\\Tools;", [PROGRAM_FILES, PROGRAM_FILES], True),
-    ("a PATH that names the folder already, in other case", WINE_PATH + ";c:\\program files\\CASSA;C:\\Tools",
-     [PROGRAM_FILES], False),
-    ("a PATH longer than the installer's strings of 1024 characters", WINE_PATH + ";C:\\" + "x" * 1000,
-     [PROGRAM_FILES], False),
-    ("a PATH that the folder would make longer than them", WINE_PATH + ";C:\\" + "x" * 950, [PROGRAM_FILES], False),
-]
+
+
+def path_cases_for(folder):
+    """The system PATH before the installer runs, the folders it installs
+    into in turn with /S (the last one stays), and whether the last must be
+    added, for the folder in Program Files."""
+    return [
+        (f"a PATH whose last folder has no ';' after it, installed into {ALTRO} and then over it into"
+         f" {folder}", WINE_PATH, [ALTRO, folder], True),
+        (f"a PATH that ends in ';', names {folder}-old and is installed over twice",
+         f"{folder}-old;" + WINE_PATH + ";c:\\Tools;", [folder, folder], True),
+        ("a PATH that names the folder already, in other case", WINE_PATH + f";{folder.swapcase()};C:\\Tools",
+         [folder], False),
+        ("a PATH longer than the installer's strings of 1024 characters", WINE_PATH + ";C:\\" + "x" * 1000,
+         [folder], False),
+        ("a PATH that the folder would make longer than them", WINE_PATH + ";C:\\" + "x" * 950, [folder], False),
+    ]
 
 
 def system_path(prefix):
@@ -216,20 +232,22 @@ def folders(stored):
     return re.sub(r"\\(.)", r"\1", stored or "").split(";")
 
 
-def path_cases(windows, prefix, setup, version):
+def path_cases(windows, prefix, setup, version, target):
     """The installer puts its folder on the system PATH once, the uninstaller
     takes out that folder and nothing else, and a new Command Prompt finds
     cassa through it."""
     problems = []
-    for what, before, installs, added in PATH_CASES:
+    for what, before, installs, added in path_cases_for(target):
         windows("reg", "add", f"HKLM\\{ENVIRONMENT}", "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d", before, "/f")
         stored = system_path(prefix)
         if stored[0] != "REG_EXPAND_SZ" or folders(stored[1]) != before.split(";"):
             problems.append(f"{what}: reg add should have set the PATH to {before!r}, system.reg holds"
                             f" {shown(stored)}")
             continue
+        # NSIS reads /D= only unquoted, so a folder with a space, such as
+        # Program Files, cannot be given; it is where the installer goes anyway.
         for folder in installs:
-            windows(str(setup), "/S", f"/D={folder}")
+            windows(str(setup), "/S", *([] if folder == target else [f"/D={folder}"]))
         installed = system_path(prefix)
         folder = installs[-1]
         ours = [entry for entry in folders(installed[1]) if entry.lower() == folder.lower()]
@@ -255,8 +273,20 @@ def path_cases(windows, prefix, setup, version):
     return problems
 
 
-def main(version, setup, wine):
-    problems = version_information(setup, version)
+def views(prefix):
+    """{bits: the Software key of HKLM that a program of those bits sees}, in
+    the prefix: 64-bit Windows shows a 32-bit program a key of its own."""
+    text = (prefix / "system.reg").read_text(encoding="utf-8", errors="replace")
+    if re.search(r"^#arch=win64$", text, re.M):
+        return {64: "Software", 32: "Software\\Wow6432Node"}
+    return {32: "Software"}
+
+
+def main(version, setup, publisher, install_folder, bits, wine):
+    if bits not in ("32", "64"):
+        sys.exit(f"installer.py: BITS is 32 or 64, not {bits!r}\n{__doc__}")
+    bits = int(bits)
+    problems = version_information(setup, version, publisher)
     with tempfile.TemporaryDirectory(prefix="cassa-installer-") as folder:
         prefix = pathlib.Path(folder) / "wine"
         # A home of its own: Wine links the user's Desktop and Documents to
@@ -281,39 +311,65 @@ def main(version, setup, wine):
             subprocess.run(["wineserver", "-w"], env=environment, timeout=DEADLINE)
             return done
 
+        def local(path):
+            """Where a path of drive C: is in the prefix."""
+            return drive.joinpath(*path[3:].split("\\"))
+
         windows("wineboot", "--init")
+        # Where Windows puts and lists a program of BITS, and where it would
+        # a program of the other kind: an installer that writes there is
+        # told so.
+        shown_to = views(prefix)
+        if bits not in shown_to:
+            sys.exit(f"{setup}: a {bits}-bit program needs a {bits}-bit Windows, and {wine} made a"
+                     f" {max(shown_to)}-bit prefix")
+        program_files = {kind: registry(prefix, software + "\\" + CURRENT_VERSION)["ProgramFilesDir"]
+                         for kind, software in shown_to.items()}
+        folders_of = {kind: f"{files}\\{install_folder}" for kind, files in program_files.items()}
+        target = folders_of[bits]
+        uninstall = f"{shown_to[bits]}\\{UNINSTALL}"
         before = tree(drive, home)
         copy = pathlib.Path(folder) / "setup.exe"
         copy.write_bytes(pathlib.Path(setup).read_bytes())
         windows(str(copy), "/S", f"/D={ALTRO}")
-        first = registry(prefix) or {}
+        first = registry(prefix, uninstall) or {}
         if first.get("InstallLocation") != ALTRO or not (drive / "altro" / "cassa.exe").exists():
             problems.append(f"/S /D={ALTRO} should install into {ALTRO}; the registry says {first}")
         windows(str(copy), "/S")
 
-        installed = drive / "Program Files" / "cassa"
-        entry = registry(prefix) or {}
-        wanted = {"DisplayName": "cassa", "DisplayVersion": version, "Publisher": PUBLISHER,
-                  "InstallLocation": PROGRAM_FILES}
+        installed = local(target)
+        entry = registry(prefix, uninstall) or {}
+        wanted = {"DisplayName": "cassa", "DisplayVersion": version, "Publisher": publisher,
+                  "InstallLocation": target}
         problems += [f"the uninstall entry's {name} should be {value!r}, is {entry.get(name)!r}"
                      for name, value in wanted.items() if entry.get(name) != value]
+        for kind, software in shown_to.items():
+            if kind != bits and registry(prefix, f"{software}\\{UNINSTALL}") is not None:
+                problems.append(f"the uninstall entry is in HKLM\\{software}, the registry of {kind}-bit"
+                                f" programs, where Windows does not list a {bits}-bit one: it should be in"
+                                f" HKLM\\{uninstall}")
+            if kind != bits and local(folders_of[kind]).exists():
+                problems.append(f"cassa was installed into {folders_of[kind]}, the Program Files of {kind}-bit"
+                                f" programs: a {bits}-bit one belongs in {target}")
         if (drive / "altro").exists():
             problems.append(f"the installation in {ALTRO} is still there beside the new one")
         files = sorted(p.name for p in installed.iterdir()) if installed.exists() else []
         if files != sorted([*TEXTS, "Uninstall.exe"]):
             problems.append(f"{installed} should hold {TEXTS} and Uninstall.exe, holds {files}")
         menu = drive / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "cassa"
-        for link, target in (("cassa.lnk", "cassa.exe"), ("LEGGIMI.lnk", "LEGGIMI.txt")):
+        for link, name in (("cassa.lnk", "cassa.exe"), ("LEGGIMI.lnk", "LEGGIMI.txt")):
             pointed = shortcut_target(menu / link) if (menu / link).exists() else None
-            if pointed != f"{PROGRAM_FILES}\\{target}":
-                problems.append(f"the Start menu's {link} should point to {PROGRAM_FILES}\\{target},"
+            if pointed != f"{target}\\{name}":
+                problems.append(f"the Start menu's {link} should point to {target}\\{name},"
                                 f" points to {pointed}")
-        ran = windows(f"{PROGRAM_FILES}\\cassa.exe", typed=b"4.5 3\n")
-        if ran.stdout != b"Prezzo e quantita': Importo da pagare = 9\r\n" or ran.returncode != 0:
-            problems.append(f"the installed cassa.exe wrote {ran.stdout!r}, {ran.stderr!r},"
-                            f" exit status {ran.returncode}")
+        ran = windows(f"{target}\\cassa.exe", typed=b"4.5 3\n")
+        expected = check.dialogue(b"9", b"\r\n")
+        if (ran.stdout, ran.stderr, ran.returncode) != expected:
+            problems.append(f"the installed cassa.exe, given '4.5 3', should write {expected[0]!r} and"
+                            f" {expected[1]!r} on standard error, exit status {expected[2]}; wrote {ran.stdout!r},"
+                            f" {ran.stderr!r}, exit status {ran.returncode}")
 
-        problems += own_texts(setup, installed / "Uninstall.exe", version)
+        problems += own_texts(setup, installed / "Uninstall.exe", version, publisher)
 
         # Windows asks for an administrator's rights only where the manifest
         # says so, and Program Files and HKLM need them.
@@ -332,7 +388,7 @@ def main(version, setup, wine):
             problems.append(f"the uninstall entry's QuietUninstallString should be its UninstallString and /S,"
                             f" is {quiet!r}")
             # Without /S, it would wait for a click.
-            quiet = f'"{PROGRAM_FILES}\\Uninstall.exe" /S'
+            quiet = f'"{target}\\Uninstall.exe" /S'
         windows(*program(quiet))
         left = sorted(str(path.relative_to(folder)) for path in tree(drive, home) - before
                       if not UNINSTALLER_COPY.search(path.as_posix()))
@@ -343,11 +399,13 @@ def main(version, setup, wine):
                      if "cassa" in line.lower()]
             if named:
                 problems.append(f"{quiet} left in {hive}: {named}")
-        problems += path_cases(windows, prefix, copy, version)
+        problems += path_cases(windows, prefix, copy, version, target)
     if problems:
         sys.exit(f"{setup}:\n  " + "\n  ".join(problems))
     print(f"{setup}: installed, ran and uninstalled cleanly")
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 7:
+        sys.exit(f"usage: installer.py VERSION SETUP.exe PUBLISHER INSTALL_FOLDER BITS WINE\n{__doc__}")
     main(*sys.argv[1:])
