@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: MIT
 """The test scripts tried on what they must reject: check.py, compare.py,
-command.py and examples.py against stand-ins for cassa that are wrong in one
-way each (stand-in.py), check.py on a table and texts that are wrong, and
-examples.py on texts whose examples are. A script that passed one of these
-would pass a program with that fault. The program itself, and a run that
-stalls once, must pass, to show that they are not simply always false; and
-this script must fail a case whose output lacks what it must say.
+command.py, examples.py and console.py against stand-ins for cassa that are
+wrong in one way each (stand-in.py), check.py on a table and texts that are
+wrong, examples.py on texts whose examples are, and texts.py on texts too
+wide and on a release without its changelog entry. A script that passed one
+of these would pass a program with that fault. The program itself, and a run
+that stalls once, must pass, to show that they are not simply always false;
+and this script must fail a case whose output lacks what it must say.
 
   scripts-test.py PROGRAM
 """
@@ -24,6 +25,8 @@ CHECK = [*PYTHON, str(TESTS / "check.py")]
 COMPARE = [*PYTHON, str(TESTS / "behaviour" / "compare.py")]
 COMMAND = [*PYTHON, str(TESTS / "behaviour" / "command.py")]
 EXAMPLES = [*PYTHON, str(TESTS / "shipped" / "examples.py"), "sh"]
+CONSOLE = [*PYTHON, str(TESTS / "consoles" / "console.py")]
+TEXTS = [*PYTHON, str(TESTS / "shipped" / "texts.py")]
 CASES = str(TESTS / "behaviour" / "cases.txt")
 GOOD = "free unit: two units are all charged"
 FAILED_READ = "failed read: a comma as decimal separator"
@@ -96,6 +99,27 @@ def main(program):
                           f'msgid ""\n{quoted(session)}msgstr ""\n{quoted(translated)}')
     good_po = translation("good.po", session)
     wrong_po = translation("wrong.po", session.replace("= 9", "= 10"))
+
+    wide = text("wide.md", "A line of 79 columns, and one of 80:\n" + "x" * 80 + "\n")
+    table = text("table.md", "A table:\n\n| " + "column | " * 12 + "\n")
+    accented = text("accented.txt", "è" * 79 + "\n")
+
+    def release(name, versions):
+        """A folder of the sources that texts.py changelog reads: the project
+        at 9.9.9, and a changelog of the versions given, the newest first."""
+        folder = work / name
+        (folder / "cmake").mkdir(parents=True)
+        (folder / "doc").mkdir()
+        shutil.copy(TESTS.parent / "cmake" / "changelog.cmake", folder / "cmake")
+        (folder / "CMakeLists.txt").write_text("cmake_minimum_required(VERSION 3.20)\n"
+                                               "project(cassa VERSION 9.9.9 LANGUAGES CXX)\n")
+        (folder / "doc" / "changelog").write_text("\n".join(
+            f"cassa ({version}) unstable; urgency=medium\n\n  * A release.\n\n"
+            f" -- A Tester <tester@example.org>  {day} Dec 2026 21:15:00 +0000\n"
+            for version, day in zip(versions, ["Thu, 24", "Wed, 23"])))
+        # texts.py runs in the sources, as CTest runs it.
+        return ["env", "-C", str(folder), *TEXTS, "changelog", shutil.which("cmake") or "cmake",
+                "apt-get install dpkg-dev"]
 
     def command_py(what, fault):
         return [*COMMAND, *what, "lf", "--", *stand_in(fault)]
@@ -178,6 +202,27 @@ def main(program):
         ("command.py fails a wrong amount from a file as standard input",
          command_py(["table", one_case], "redirected"), {}, False,
          "free unit: two units are all charged: cassa < acquisto wrote or ended otherwise than the table"),
+        ("console.py passes the program itself", [*CONSOLE, "4.5 3\\r", "9", "--", program], {}, True, ""),
+        ("console.py passes a stand-in without a fault",
+         [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("none")], {}, True, ""),
+        ("console.py fails a wrong amount", [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("amount")], {},
+         False,
+         "the screen or the ending differs\n  expected screen b\"Prezzo e quantita': 4.5 3\\r\\nImporto da pagare = 9"
+         "\\r\\n\"\n     got screen b\"Prezzo e quantita': 4.5 3\\r\\nImporto da pagare = 19\\r\\n\""),
+        ("console.py fails a prompt that shows only once the line is typed",
+         [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("late-prompt")], QUICK, False,
+         "before anything is typed, the screen should show the prompt\n"
+         "  expected screen b\"Prezzo e quantita': \"\n     got screen b''"),
+        ("texts.py width fails a line over the limit, naming its file and line", [*TEXTS, "width", "79", wide], {},
+         False, "wide.md:2: 80 columns, over 79: xxx"),
+        ("texts.py width passes a Markdown table's row over the limit", [*TEXTS, "width", "79", table], {}, True,
+         ""),
+        ("texts.py width passes 79 accented letters at 79, each one column", [*TEXTS, "width", "79", accented], {},
+         True, ""),
+        ("texts.py changelog passes a version with its changelog entry", release("entry", ["9.9.9", "9.9.8"]), {},
+         True, "doc/changelog:1: the newest entry is for 9.9.9, dated Thu, 24 Dec 2026 21:15:00 +0000"),
+        ("texts.py changelog fails a version without its changelog entry", release("no-entry", ["9.9.8"]), {},
+         False, "doc/changelog:1: the newest entry is for 9.9.8, but CMakeLists.txt:2 makes the version 9.9.9"),
         ("examples.py passes a text whose examples are right", [*EXAMPLES, good_text, "--", program], {}, True,
          "good.md: 4 examples run, 0 gave otherwise"),
         ("examples.py fails a wrong amount", [*EXAMPLES, good_text, "--", *stand_in("amount")], {}, False,

@@ -5,7 +5,9 @@ scripts: it runs the real program and changes what it does.
   stand-in.py FAULT STATE -- PROGRAM [ARGUMENT...]
 
 FAULT is one of
-  amount       the amount written with one digit more
+  amount       the amount written with one digit more; at a terminal, the
+               program's output passed on as it comes, so that the prompt
+               shows before the read as the program's own does
   redirected   the same, only when standard input is a file
   prompt       the prompt without its blank
   stderr       a line more on standard error
@@ -23,6 +25,8 @@ FAULT is one of
   dash         - read as the name of a file, not as standard input
   folder       a folder named on the command line read as standard input,
                as if nothing checked for one
+  late-prompt  the prompt only once a line is typed: the line read first,
+               then the program run on it
   message      the first line of standard error without its last character
   unnamed      the arguments left out of standard error
   none         nothing: the program itself, its streams as they come
@@ -45,9 +49,28 @@ def first_run(state, typed):
         return False
 
 
+def amount_passed_on(program, arguments):
+    """Runs the program, its standard output passed on as it comes, with the
+    amount written with one digit more; the exit status is the program's. An
+    = that ends a chunk waits for the next, which may begin with the blank."""
+    child = subprocess.Popen([program, *arguments], stdout=subprocess.PIPE)
+    held, changed = b"", False
+    while chunk := os.read(child.stdout.fileno(), 1024):
+        held += chunk
+        if not changed and b"= " in held:
+            held, changed = held.replace(b"= ", b"= 1", 1), True
+        keep = 1 if not changed and held.endswith(b"=") else 0
+        os.write(1, held[:len(held) - keep])
+        held = held[len(held) - keep:]
+    os.write(1, held)
+    return child.wait()
+
+
 def main(fault, state, program, arguments):
     if fault == "none":
         os.execv(program, [program, *arguments])
+    if fault == "amount" and os.isatty(0):
+        sys.exit(amount_passed_on(program, arguments))
     if fault == "redirected" and stat.S_ISREG(os.fstat(0).st_mode):
         fault = "amount"
     folders = [argument for argument in arguments if os.path.isdir(argument)]
@@ -55,7 +78,8 @@ def main(fault, state, program, arguments):
         arguments.remove(folders[0])
         streams = {"stdin": os.open(folders[0], os.O_RDONLY)}
     else:
-        typed = sys.stdin.buffer.read()
+        # A terminal ends no input until Ctrl+D, so only a line of it.
+        typed = sys.stdin.buffer.readline() if fault == "late-prompt" else sys.stdin.buffer.read()
         streams = {"input": typed}
     if fault == "dashdash" and arguments[:1] == ["--"] and arguments[1:2] and arguments[1].startswith("-"):
         arguments = arguments[1:]
