@@ -363,7 +363,7 @@ def main(version, setup, publisher, install_folder, bits, wine):
                 problems.append(f"the Start menu's {link} should point to {target}\\{name},"
                                 f" points to {pointed}")
         ran = windows(f"{target}\\cassa.exe", typed=b"4.5 3\n")
-        expected = check.dialogue(b"9", b"\r\n")
+        expected = (check.PROMPT + check.RESULT + b"9\r\n", b"", 0)
         if (ran.stdout, ran.stderr, ran.returncode) != expected:
             problems.append(f"the installed cassa.exe, given '4.5 3', should write {expected[0]!r} and"
                             f" {expected[1]!r} on standard error, exit status {expected[2]}; wrote {ran.stdout!r},"
