@@ -7,7 +7,7 @@
   check.py --unwritable HOW EOL -- PROGRAM...           the result line cannot be written, as a
       pipe whose reader leaves once it has the prompt: after-prompt (SIGPIPE ignored),
       sigpipe (SIGPIPE as it comes: the signal must end the program)
-  check.py --messages                                   every line the program may write, one a line
+  check.py --messages                                   every line of the dialogue, one a line
   check.py --quotes all|console FILE...                 each FILE quotes every message, or those of a
       run in a console window of the program's own, exactly as the program writes them
 
@@ -40,6 +40,10 @@ NUMBERS_ERROR = [b"cassa: i numeri si scrivono quando vengono chiesti, o in un f
 NAMED = {"input error": INPUT_ERROR, "write error": WRITE_ERROR, "numbers error": NUMBERS_ERROR}
 # Only on Windows, in a console window of the program's own, which closes when it ends.
 HOLD = b"Premere Invio per chiudere la finestra."
+# What --messages prints and the texts quote: the dialogue's lines; and those
+# that a console window of the program's own shows.
+MESSAGES = [PROMPT, RESULT, *READ_ERROR, RANGE_ERROR[1], *INPUT_ERROR, *WRITE_ERROR, HOLD]
+CONSOLE = [PROMPT, RESULT, HOLD]
 
 # A run takes milliseconds; under Wine, now and then ten seconds or more
 # while it waits for its server. Past this the program is taken to hang.
@@ -327,12 +331,6 @@ def run_case(case, program):
                 os.close(stream)
 
 
-def unwritable(how, program):
-    if how not in ("after-prompt", "sigpipe"):
-        sys.exit(f"no way of leaving after the prompt called {how!r}")
-    return reader_leaves_after_prompt(program, how == "sigpipe")
-
-
 def roff_text(source):
     """The words of a manual page's source, its requests and escapes taken out."""
     lines = []
@@ -359,9 +357,7 @@ def quoted(message, text):
 
 
 def quotes(which, paths):
-    messages = [PROMPT, RESULT, HOLD]
-    if which == "all":
-        messages[2:2] = [*READ_ERROR, RANGE_ERROR[1], *INPUT_ERROR, *WRITE_ERROR]
+    messages = MESSAGES if which == "all" else CONSOLE
     unquoted = []
     for path in paths:
         with open(path, encoding="utf-8") as file:
@@ -385,7 +381,7 @@ def main(args):
             sys.exit(str(error))
         return
     if args[0] == "--messages":
-        for line in [PROMPT, RESULT, *READ_ERROR, RANGE_ERROR[1], *INPUT_ERROR, *WRITE_ERROR, HOLD]:
+        for line in MESSAGES:
             sys.stdout.buffer.write(line + b"\n")
         return
 
@@ -394,7 +390,9 @@ def main(args):
     eol = {"lf": b"\n", "crlf": b"\r\n"}[options[-1]]
 
     if options[0] == "--unwritable":
-        got = unwritable(options[1], program)
+        if options[1] not in ("after-prompt", "sigpipe"):
+            sys.exit(f"no way of leaving after the prompt called {options[1]!r}")
+        got = reader_leaves_after_prompt(program, options[1] == "sigpipe")
         # Standard output is not the test's to read here. SIGPIPE at its
         # default ends the program before it can say anything.
         if options[1] == "sigpipe":

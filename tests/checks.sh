@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# What the shell checks share: sourced by ways-in.sh, check-dist.sh and
-# checks-test.sh, which tries each helper on what it must reject. Every
-# helper fails when what it reads is missing or unreadable, and says which.
+# What the shell checks share: sourced by ways-in.sh, check-dist.sh,
+# presets-test.sh, the link test and checks-test.sh, which tries each helper
+# on what it must reject. Every helper fails when what it reads is missing
+# or unreadable, and says which.
 #   check WHAT COMMAND...    passes when COMMAND exits 0; a failure shows its output,
 #                            and its status is 1, for the checks that build on it
 #   summary NAME             the closing line, and the status of the whole

@@ -200,9 +200,9 @@ for preset in $presets; do
 
     # The installer, under Wine in a prefix of its own: its version
     # information, what it installs and what its uninstaller leaves
-    # (nothing). exe.py, which it imports, is the consoles layer's.
+    # (nothing).
     [ -z "$installer" ] || check "$installer installs, runs and uninstalls cassa under Wine" \
-        env PYTHONPATH=tests:tests/consoles /usr/bin/python3 -B tests/shipped/installer.py "$version" "build/dist/$installer" \
+        /usr/bin/python3 -B tests/shipped/installer.py "$version" "build/dist/$installer" \
             "$(value "$preset" publisher)" "$(value "$preset" install-folder)" "$(value "$preset" bits)" wine
 
     check "the tests that $preset is tested by pass on ${program#$root/}" tests "$preset" "$program" "$linked"

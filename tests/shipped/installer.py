@@ -91,18 +91,24 @@ def shortcut_target(path):
     return data[at + base:data.index(b"\0", at + base)].decode("latin-1")
 
 
+def key_lines(prefix, key):
+    """The lines of a key of HKLM in the prefix's registry file, or None."""
+    text = (prefix / "system.reg").read_text(encoding="utf-8", errors="replace")
+    found = re.search(r"^\[" + re.escape(key.replace("\\", "\\\\")) + r"\][^\n]*\n(.*?)(?:\n\n|\Z)", text,
+                      re.S | re.M | re.I)
+    return found and found.group(1)
+
+
 def registry(prefix, key):
     """The values of a key of HKLM, from the prefix's registry file, strings
     unquoted and double words in hexadecimal; None if there is no such key."""
-    text = (prefix / "system.reg").read_text(encoding="utf-8", errors="replace")
-    key = re.search(r"^\[" + re.escape(key.replace("\\", "\\\\")) + r"\][^\n]*\n(.*?)(?:\n\n|\Z)", text,
-                    re.S | re.M | re.I)
-    if key is None:
+    lines = key_lines(prefix, key)
+    if lines is None:
         return None
     quoted = r'"((?:[^"\\]|\\.)*)"'
     return {re.sub(r"\\(.)", r"\1", name): re.sub(r"\\(.)", r"\1", string) or number
             for name, string, number in re.findall(rf"^{quoted}=(?:str\(2\):)?(?:{quoted}|dword:(\w+))$",
-                                                   key.group(1), re.M)}
+                                                   lines, re.M)}
 
 
 def program(command):
@@ -213,10 +219,7 @@ def path_cases_for(folder):
 
 def system_path(prefix):
     """The system PATH's type and its value, as system.reg stores it (so equal values are equal bytes)."""
-    text = (prefix / "system.reg").read_text(encoding="utf-8", errors="replace")
-    key = re.search(r"^\[" + re.escape(ENVIRONMENT.replace("\\", "\\\\")) + r"\][^\n]*\n(.*?)(?:\n\n|\Z)", text,
-                    re.S | re.M | re.I)
-    value = re.search(r'^"path"=(str\(2\):|)"(.*)"$', key.group(1) if key else "", re.M | re.I)
+    value = re.search(r'^"path"=(str\(2\):|)"(.*)"$', key_lines(prefix, ENVIRONMENT) or "", re.M | re.I)
     return (TYPES[value.group(1)], value.group(2)) if value else (None, None)
 
 
@@ -362,8 +365,9 @@ def main(version, setup, publisher, install_folder, bits, wine):
             if pointed != f"{target}\\{name}":
                 problems.append(f"the Start menu's {link} should point to {target}\\{name},"
                                 f" points to {pointed}")
-        ran = windows(f"{target}\\cassa.exe", typed=b"4.5 3\n")
-        expected = (check.PROMPT + check.RESULT + b"9\r\n", b"", 0)
+        case = check.read_table(TESTS / "behaviour" / "cases.txt")["amount: a half price"]
+        ran = windows(f"{target}\\cassa.exe", typed=case.typed)
+        expected = check.expected(case, b"\r\n")
         if (ran.stdout, ran.stderr, ran.returncode) != expected:
             problems.append(f"the installed cassa.exe, given '4.5 3', should write {expected[0]!r} and"
                             f" {expected[1]!r} on standard error, exit status {expected[2]}; wrote {ran.stdout!r},"
