@@ -67,30 +67,34 @@ class TableError(Exception):
     pass
 
 
-# In what is typed: \n, \r, \t, and \xHH for any byte.
-ESCAPE = re.compile(r"\\(?:x([0-9A-Fa-f]{2})|([nrt]))?")
+# In what is typed: \n, \r, \t, \xHH for any byte, and \(TEXT*N) for TEXT
+# N times over.
+ESCAPE = re.compile(r"\\(?:x([0-9A-Fa-f]{2})|([nrt])|\(([^*)]+)\*([0-9]+)\))?")
 CONTROLS = {"n": b"\n", "r": b"\r", "t": b"\t"}
 
 
 def unescape(text, where):
     typed, last = b"", 0
     for escape in ESCAPE.finditer(text):
-        hexadecimal, control = escape.groups()
-        if not (hexadecimal or control):
-            raise TableError(f"{where}: a backslash starts \\n, \\r, \\t or \\xHH, not: {text}")
+        hexadecimal, control, repeated, times = escape.groups()
+        if not (hexadecimal or control or repeated):
+            raise TableError(f"{where}: a backslash starts \\n, \\r, \\t, \\xHH or \\(TEXT*N), not: {text}")
         typed += text[last:escape.start()].encode()
-        typed += bytes([int(hexadecimal, 16)]) if hexadecimal else CONTROLS[control]
+        if repeated:
+            typed += repeated.encode() * int(times)
+        else:
+            typed += bytes([int(hexadecimal, 16)]) if hexadecimal else CONTROLS[control]
         last = escape.end()
     return typed + text[last:].encode()
 
 
-# A case: where it runs (None: everywhere), its arguments, standard input
-# and output when the command line takes them elsewhere (the operator and
-# its file), the files and folders it needs (content None: a folder), what
-# is typed, and what it must write: the amount (None: nothing on standard
-# output), the exit status, and the whole of standard error (None: the
-# amount's own lines).
-Case = collections.namedtuple("Case", "system command arguments stdin stdout files typed amount status error")
+# A case: the file and line it is written on, the system it runs on (None:
+# everywhere), its arguments, standard input and output when the command
+# line takes them elsewhere (the operator and its file), the files and
+# folders it needs (content None: a folder), what is typed, and what it must
+# write: the amount (None: nothing on standard output), the exit status, and
+# the whole of standard error (None: the amount's own lines).
+Case = collections.namedtuple("Case", "where system command arguments stdin stdout files typed amount status error")
 SYSTEM = re.compile(r"on (Linux|Windows):\s*")
 # The operators that take a file, and those that close the stream.
 REDIRECTIONS = {"<": "input", "0>": "input", ">": "output"}
@@ -176,7 +180,7 @@ def read_table(path):
             if stdin and typed:
                 raise TableError(f"{where}: nothing can be typed, since the command line takes standard input"
                                  f" elsewhere: {line.rstrip()}")
-            cases[name] = Case(system and system.group(1), command, arguments, stdin, stdout, files,
+            cases[name] = Case(where, system and system.group(1), command, arguments, stdin, stdout, files,
                                unescape(typed, where), *writes(written, where))
     return cases
 
@@ -405,7 +409,8 @@ def main(args):
         got = run_case(case, program)
         want = expected(case, eol)
         typed = f" with {case.typed!r} typed" if case.typed else ""
-        why = f"{options[1]}: `{f'cassa {case.command}'.strip()}`{typed} wrote or ended otherwise than expected"
+        why = (f"{case.where}: {options[1]}: `{f'cassa {case.command}'.strip()}`{typed}"
+               " wrote or ended otherwise than expected")
     if got != want:
         fail(why, *got, expected=want)
 
