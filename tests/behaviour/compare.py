@@ -1,16 +1,21 @@
 # SPDX-License-Identifier: MIT
-"""Runs two builds of the program on the same generated inputs and compares
-what they write, byte for byte but for line ends.
+"""Runs the program on generated inputs and compares what it writes, byte for
+byte but for line ends, with what the rules work out (model.py), and with
+what a reference build writes, if one is named.
 
-  compare.py [--count N] REFERENCE... -- PROGRAM...
+  compare.py [--count N] [REFERENCE...] -- PROGRAM...
+  compare.py --table CASES     the model on every dialogue row of the table
 
-Each input goes to both as standard input; standard output, standard error and
-the exit status must be the same. The inputs come from a seeded generator that
-dwells where builds for other processors and C libraries could part: amounts
-next to the rounding of six significant digits and to the thresholds of the
-exponent form, prices next to the float's overflow, its smallest normal and in
-its subnormal range, decimal strings halfway between two floats, long strings
-of digits, quantities at the 32-bit limits, every layout, and random bytes.
+Each input goes to each as standard input; standard output, standard error
+and the exit status must be the same. The model sees a fault that every
+build of the same source shares; the reference, a build that parts from
+the release one on some other processor or C library. The inputs come from
+a seeded generator that dwells where builds and readings could part:
+amounts next to the rounding of six significant digits and to the
+thresholds of the exponent form, prices next to the float's overflow, its
+smallest normal and in its subnormal range, decimal strings halfway between
+two floats, long strings of digits, numbers built from the grammar's every
+piece, quantities at the 32-bit limits, every layout, and random bytes.
 The seed is CASSA_SEED if set, else a new one; it is printed, to replay a run.
 """
 import concurrent.futures
@@ -22,6 +27,7 @@ import subprocess
 import sys
 
 import check
+import model
 
 FLT_MAX = 3.4028234663852886e38
 FLT_MIN = 1.1754943508222875e-38
@@ -97,8 +103,13 @@ def halfway(rng):
     """The exact decimal halfway between two neighbouring floats."""
     low = struct.unpack("<f", struct.pack("<I", rng.randint(1, 0x7F7FFFFE)))[0]
     middle = (decimal.Decimal(low) + decimal.Decimal(ulps_away(low, 1))) / 2
-    return format(middle, "f") if abs(middle.adjusted()) < 40 else format(middle, "e"), \
-        str(rng.choice([1, 2, 3]))
+    text = format(middle, "f") if abs(middle.adjusted()) < 40 else format(middle, "e")
+    if rng.random() < 0.3:
+        # Zeros past any digits a reading keeps, and perhaps the one digit
+        # that takes the tie away.
+        mantissa, e, exponent = text.partition("e")
+        text = mantissa + "0" * rng.randint(50, 300) + rng.choice(["", "1"]) + e + exponent
+    return text, str(rng.choice([1, 2, 3]))
 
 
 def long_digits(rng):
@@ -119,7 +130,25 @@ def quantity_limits(rng):
     return written(rng, f32(rng.choice([1, 0.5, 0.1, 3, -2.5, 1e-9, 1e30]))), str(qta)
 
 
-GENERATORS = [rounding_boundary, exponent_threshold, float_limits, halfway, long_digits, quantity_limits]
+def grammar(rng):
+    """A number from the grammar's pieces, each there or not: signs, leading
+    zeros on either side of the point, a capital exponent, one of many
+    digits, and what may or may not continue a number after it."""
+    def some(text, most):
+        return text * rng.choice([0, 0, 1, 2, rng.randint(0, most)])
+    mantissa = (rng.choice(["", "+", "-"]) + some("0", 60) + some(rng.choice("123456789"), 3)
+                + rng.choice(["", ".", "." + some("0", 60) + str(rng.randint(0, 10**rng.randint(0, 12)))]))
+    exponent = ""
+    if rng.random() < 0.6:
+        exponent = (rng.choice("eE") + rng.choice(["", "+", "-"]) + some("0", 20)
+                    + rng.choice(["", str(rng.randint(0, 50)), str(rng.randint(0, 10**rng.randint(1, 30)))]))
+    tail = rng.choice(["", "", ".5", "e1", "E", "+1", "-", "0"])
+    qta = (rng.choice(["", "+", "-"]) + some("0", 40)
+           + rng.choice([str(rng.randint(0, 99)), str(rng.randint(0, 10**rng.randint(9, 25))), ""]))
+    return mantissa + exponent + tail, qta + rng.choice(["", "", "+1", "-1", ".5", "e2"])
+
+
+GENERATORS = [rounding_boundary, exponent_threshold, float_limits, halfway, long_digits, grammar, quantity_limits]
 
 
 def layout(rng, price, qta):
@@ -181,27 +210,52 @@ def rerun_stalled(program, typed, results):
     return [i for i in stalled if results[i] is None]
 
 
+def table(path):
+    """The model on every dialogue row of the table: a model that worked out
+    anything else would judge every generated input by it."""
+    differ = [(case, check.expected(case, b"\n")) for case in check.read_table(path).values()
+              if check.is_dialogue(case) and model.dialogue(case.typed) != check.expected(case, b"\n")]
+    for case, want in differ:
+        print(f"{case.where}: the model works out otherwise than the table for {case.typed!r}\n"
+              f"  the table: {want!r}\n  the model: {model.dialogue(case.typed)!r}")
+    print(f"{path}: the model works out {len(differ)} dialogue rows otherwise than the table")
+    if differ:
+        sys.exit(1)
+
+
 def main(args):
+    if args[0] == "--table":
+        table(args[1])
+        return
     count = 10000
     if args[0] == "--count":
         count, args = int(args[1]), args[2:]
     split = args.index("--")
     reference, program = args[:split], args[split + 1:]
-    if not os.path.exists(reference[0]):
+    if reference and not os.path.exists(reference[0]):
         sys.exit(f"{reference[0]} not found: build the release program first"
                  " (cmake --workflow --preset release, or make test)")
     seed = int(os.environ.get("CASSA_SEED") or random.SystemRandom().randrange(2**32))
     typed = list(inputs(seed, count))
 
+    judges = {"the model": [model.dialogue(t) for t in typed]}
     with concurrent.futures.ThreadPoolExecutor(max_workers=check.workers()) as pool:
-        expected = list(pool.map(lambda t: outcome(reference, t), typed))
+        if reference:
+            judges[" ".join(reference)] = list(pool.map(lambda t: outcome(reference, t), typed))
         got = list(pool.map(lambda t: outcome(program, t), typed))
-    hung = rerun_stalled(reference, typed, expected) + rerun_stalled(program, typed, got)
+    hung = rerun_stalled(program, typed, got)
+    if reference:
+        hung += rerun_stalled(reference, typed, judges[" ".join(reference)])
 
-    differ = [i for i in range(count) if None not in (got[i], expected[i]) and got[i] != expected[i]]
-    print(f"seed {seed}: {count} inputs, {len(differ)} written differently, {len(hung)} that never ended")
+    differ = [i for i in range(count) if got[i] is not None and
+              any(want[i] is not None and want[i] != got[i] for want in judges.values())]
+    print(f"seed {seed}: {count} inputs, {len(differ)} written differently, {len(hung)} that never ended"
+          f" (judged by {' and '.join(judges)})")
     for i in differ[:10]:
-        print(f"\ninput {typed[i]!r}\n  {' '.join(reference)}: {expected[i]!r}\n  {' '.join(program)}: {got[i]!r}")
+        print(f"\ninput {typed[i]!r}")
+        for judge, want in judges.items():
+            print(f"  {judge}: {want[i]!r}")
+        print(f"  {' '.join(program)}: {got[i]!r}")
     for i in hung:
         print(f"\ninput {typed[i]!r} never ended")
     if differ or hung:

@@ -14,6 +14,8 @@ FAULT is one of
   status       exit status 3 instead of the program's
   hang         never ends
   byte         one byte of standard output changed, on every input
+  capitals     a capital E read as no exponent, a fault that every build of
+               one source would share
   stall-once   the first run of all stalls for 4 s, then does as the program
   stall-then-differ
                the first run of all stalls for good, and its input, run
@@ -81,6 +83,8 @@ def main(fault, state, program, arguments):
         # A terminal ends no input until Ctrl+D, so only a line of it.
         typed = sys.stdin.buffer.readline() if fault == "late-prompt" else sys.stdin.buffer.read()
         streams = {"input": typed}
+    if fault == "capitals":
+        streams["input"] = typed.replace(b"E", b"x")
     if fault == "dashdash" and arguments[:1] == ["--"] and arguments[1:2] and arguments[1].startswith("-"):
         arguments = arguments[1:]
     if fault == "dash":
