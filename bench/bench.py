@@ -9,8 +9,11 @@
   median of each is taken, so a busy moment hits all of them alike;
 - peak memory: the maximum resident set size the kernel reports for the
   process (the figure /usr/bin/time -v prints);
-- scale: megabytes of blanks before "4.5 3", against tr -d ' ' over the same
-  bytes, since reading them is the least any program can do.
+- scale: long inputs (megabytes of blanks or of zeros before "4.5 3", a price
+  of as many digits, a quantity of many zeros), each against tr -d ' ' over
+  the same bytes, since reading them is the least any program can do, and
+  its peak memory against that of one plain run: a number of any length is
+  read in constant memory.
 Every program runs with the same few environment variables, printed with the
 figures: a static program's start-up walks the environment, so a larger one
 would cost every program more, and the ratios would depend on who measures.
@@ -85,12 +88,21 @@ def main(args):
                        check=True)
         small = work / "small"
         small.write_bytes(INPUT)
-        big = work / "big"
-        with open(big, "wb") as out:
-            blanks = b" " * (1 << 20)
-            for _ in range(megabytes):
-                out.write(blanks)
-            out.write(INPUT)
+        long_inputs = {
+            f"{megabytes} MB of blanks before {INPUT.decode().strip()!r}": (b"", b" ", megabytes, INPUT),
+            f"{megabytes} MB of zeros before {INPUT.decode().strip()!r}": (b"", b"0", megabytes, INPUT),
+            f"a price of {megabytes} MB of digits, 4.555...": (b"4.", b"5", megabytes, b" 3\n"),
+            f"a quantity of {megabytes // 10} MB of zeros, then 3": (b"4.5 ", b"0", megabytes // 10, b"3\n"),
+        }
+        for number, (name, (head, repeated, size, tail)) in enumerate(long_inputs.items()):
+            path = work / f"long{number}"
+            with open(path, "wb") as out:
+                out.write(head)
+                block = repeated * (1 << 20)
+                for _ in range(size):
+                    out.write(block)
+                out.write(tail)
+            long_inputs[name] = path
 
         # Beside the empty program: where a program lies changes how long
         # it takes to start (a tenth of a millisecond between two folders of
@@ -100,7 +112,8 @@ def main(args):
         programs = {EMPTY: [str(empty)], "cassa": cassa, AWK_NAME: [shutil.which(AWK[0]), *AWK[1:]]}
         counts = {name: instructions(program, small) for name, program in programs.items()}
         times, peaks = measure(programs, small, rounds)
-        big_times, big_peaks = measure({"tr": [shutil.which("tr"), "-d", " "], "cassa": cassa}, big, big_rounds)
+        tr = [shutil.which("tr"), "-d", " "]
+        scale = {name: measure({"tr": tr, "cassa": cassa}, path, big_rounds) for name, path in long_inputs.items()}
 
     def row(name, *cells):
         print(f"{name:24}" + "".join(f"{cell:>14}" for cell in cells))
@@ -119,13 +132,16 @@ def main(args):
     print("targets: cassa - empty at most +60,000 instructions; cassa / empty at most 1.5x wall time;"
           " cassa / awk at most 0.65x wall time; peak memory at most 2 MB")
     print()
-    print(f"{megabytes} MB of blanks before {INPUT.decode().strip()!r} ({big_rounds} rounds of runs in turn)")
-    row("", "", "wall time", "peak memory")
-    row("tr -d ' '", "", f"{big_times['tr'] * 1e3:.1f} ms", f"{big_peaks['tr'] / 1024:.1f} MB")
-    row("cassa", "", f"{big_times['cassa'] * 1e3:.1f} ms", f"{big_peaks['cassa'] / 1024:.1f} MB")
-    row("cassa / tr", "", ratio(big_times["cassa"], big_times["tr"]),
-        f"{big_peaks['cassa'] - peaks['cassa']:+} KB")
-    print("targets: cassa / tr at most 1.5x wall time; peak memory at most 1024 KB over the one-run figure")
+    for name, (big_times, big_peaks) in scale.items():
+        print()
+        print(f"{name} ({big_rounds} rounds of runs in turn)")
+        row("", "", "wall time", "peak memory")
+        row("tr -d ' '", "", f"{big_times['tr'] * 1e3:.1f} ms", f"{big_peaks['tr'] / 1024:.1f} MB")
+        row("cassa", "", f"{big_times['cassa'] * 1e3:.1f} ms", f"{big_peaks['cassa'] / 1024:.1f} MB")
+        row("cassa / tr", "", ratio(big_times["cassa"], big_times["tr"]),
+            f"{big_peaks['cassa'] - peaks['cassa']:+} KB")
+    print("targets: cassa / tr at most 1.5x wall time for blanks, 3x for the digits of a number;"
+          " peak memory at most 1024 KB over the one-run figure")
 
 
 if __name__ == "__main__":
