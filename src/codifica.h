@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <iostream>
-#include <optional>
 #include <streambuf>
 
 #ifdef _WIN32
@@ -97,15 +96,12 @@ private:
     char testo_[4] = {};
 };
 
-// Made only for input that is UTF-16.
-inline std::optional<Utf16> utf16;
-
 // Standard input as bytes, a block at a time. The standard streams read
 // through C's stdio a character at a time unless they all get buffers of
 // their own (sync_with_stdio), which would cost more than the rest of a
 // run; cin alone needs one. A read that fails makes the stream bad, as the
 // library's own buffer would.
-class Entrata : public std::streambuf {
+class Blocchi : public std::streambuf {
 protected:
     int_type underflow() override
     {
@@ -128,44 +124,43 @@ private:
     std::size_t spazio_ = sizeof blocco_;
 };
 
-inline Entrata entrata;
-
-// cin reads standard input through Entrata. Windows would read it in text
-// mode, which drops the 0D of each 0D 0A and ends at a 1A byte, bytes that
-// UTF-16 holds like any other: so they are read as they are, as everywhere
-// else. A console (or another device) is left in its own mode, where Ctrl+Z
-// ends what is typed.
-inline void leggi_byte(std::istream& in)
+// Standard input read as it is. Windows would read it in text mode, which
+// drops the 0D of each 0D 0A and ends at a 1A byte, bytes that UTF-16 holds
+// like any other: so they are read as they are, as everywhere else. A
+// console (or another device) is left in its own mode, where Ctrl+Z ends
+// what is typed.
+inline void byte_per_byte()
 {
 #ifdef _WIN32
     if (_isatty(0) == 0) {
         _setmode(0, _O_BINARY);
     }
 #endif
-    in.rdbuf(&entrata);
 }
 
+enum class Marca { nessuna, utf16_le, utf16_be };
+
 // Reads the byte-order mark at the very start of in, if there is one, and
-// has in read the rest as UTF-8. A mark begun and not ended could not be read
+// says whether UTF-16 follows. A mark begun and not ended could not be read
 // before, and still fails.
-inline void leggi_marca(std::istream& in)
+inline Marca leggi_marca(std::istream& in)
 {
     const int primo = in.peek();
     if (primo != 0xEF && primo != 0xFF && primo != 0xFE) {
-        return;
+        return Marca::nessuna;
     }
     in.ignore();
     if (primo == 0xEF) {
         if (in.get() != 0xBB || in.get() != 0xBF) {
             in.setstate(std::ios_base::failbit);
         }
-        return;
+        return Marca::nessuna;
     }
     if (in.get() != (primo == 0xFF ? 0xFE : 0xFF)) {
         in.setstate(std::ios_base::failbit);
-        return;
+        return Marca::nessuna;
     }
-    in.rdbuf(&utf16.emplace(in.rdbuf(), primo == 0xFE));
+    return primo == 0xFE ? Marca::utf16_be : Marca::utf16_le;
 }
 
 } // namespace codifica

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The command line: --help, --version, and the file that the numbers are
-// read from instead of standard input. Every text is plain ASCII, which
-// every console's code page shows alike.
+// read from instead of standard input.
 #pragma once
 
 #include <algorithm>
@@ -13,31 +12,13 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "messaggi.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace comando {
-
-constexpr const char* aiuto =
-    "Uso: cassa [FILE]\n"
-    "     cassa --help | --version\n"
-    "\n"
-    "Chiede il prezzo unitario e la quantita' di un articolo e scrive l'importo\n"
-    "da pagare; da tre pezzi in su, uno dei pezzi e' in omaggio.\n"
-    "\n"
-    "I due numeri si leggono dal FILE, se indicato; senza FILE, o con -, dallo\n"
-    "standard input.\n"
-    "\n"
-    "  -h, --help, /?  mostra questo aiuto ed esce\n"
-    "  --version       mostra la versione ed esce\n"
-    "  --              fine delle opzioni: cio' che segue e' il FILE\n"
-    "\n"
-    "Il manuale: man cassa, o man -L it cassa; su Windows LEGGIMI.txt.\n";
-
-constexpr const char* versione =
-    "cassa " CASSA_VERSION "\n"
-    "Licenza MIT: si puo' usare, copiare e modificare liberamente, senza garanzia.\n";
 
 // Whether the argument is the ASCII text, for narrow and wide arguments alike.
 template <typename Char>
@@ -51,6 +32,20 @@ bool uguale(const Char* argomento, const char* testo)
     return *argomento == 0 && *testo == 0;
 }
 
+// Whether the argument is the long option, or the start of it that a GNU
+// program takes: --ver for --version, since no other option begins so.
+template <typename Char>
+bool opzione(const Char* argomento, const char* lunga)
+{
+    std::size_t uguali = 0;
+    for (; argomento[uguali] != 0 && lunga[uguali] != 0; ++uguali) {
+        if (argomento[uguali] != static_cast<unsigned char>(lunga[uguali])) {
+            return false;
+        }
+    }
+    return argomento[uguali] == 0 && uguali > 2;
+}
+
 // The argument as the console shows it.
 inline const char* come_testo(const char* argomento)
 {
@@ -58,7 +53,8 @@ inline const char* come_testo(const char* argomento)
 }
 
 // Whether the argument is made of what numbers are made of, a digit among
-// them: the price and the quantity typed where a file should be named.
+// them: the price and the quantity typed where a file should be named, one
+// word each or both in quotes.
 template <typename Char>
 bool numero(const Char* argomento)
 {
@@ -67,7 +63,7 @@ bool numero(const Char* argomento)
         const Char c = *argomento;
         if (c >= '0' && c <= '9') {
             cifra = true;
-        } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
+        } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E' && c != ' ' && c != '\t') {
             return false;
         }
     }
@@ -121,79 +117,94 @@ inline const char* perche(int errore)
     constexpr struct {
         int errore;
         const char* testo;
-    } ragioni[] = {{ENOENT, "il file non esiste"}, {EACCES, "permesso negato"}, {EISDIR, "e' una cartella"}};
+    } ragioni[] = {{ENOENT, messaggi::non_esiste}, {EACCES, messaggi::permesso_negato},
+                   {EISDIR, messaggi::cartella}};
     const auto* trovata = std::find_if(std::begin(ragioni), std::end(ragioni),
                                        [errore](const auto& ragione) { return ragione.errore == errore; });
-    return trovata != std::end(ragioni) ? trovata->testo : "il file non si puo' aprire";
+    return trovata != std::end(ragioni) ? trovata->testo : messaggi::non_si_apre;
 }
 
 // The file of the numbers, when one is named: made only then, since a run
 // without one should cost nothing more.
-inline std::optional<std::filebuf> numeri;
+inline std::optional<std::filebuf> file;
 
-// The numbers come from the file nome from now on, as if it were standard
-// input: cin reads it, as bytes, and standard input itself is left alone, so
-// that on Windows the console still holds the window open.
+// Opens the file nome for the numbers, as bytes, or says why it cannot.
 template <typename Char>
-std::optional<int> leggi_da(const Char* nome)
+std::optional<int> apri(const Char* nome)
 {
-    auto& file = numeri.emplace();
     const char* errore = nullptr;
     if (cartella(nome)) {
         errore = perche(EISDIR);
-    } else if (file.open(nome, std::ios_base::in | std::ios_base::binary) == nullptr) {
+    } else if (file.emplace().open(nome, std::ios_base::in | std::ios_base::binary) == nullptr) {
         errore = perche(errno);
     }
     if (errore != nullptr) {
-        std::cerr << "cassa: impossibile leggere \"" << come_testo(nome) << "\": " << errore << '\n';
+        messaggi::scrivi(std::cerr, messaggi::file_illeggibile, come_testo(nome), errore);
+        std::cerr << '\n';
         return 1;
     }
-    std::cin.rdbuf(&file);
     return std::nullopt;
 }
 
 template <typename Testo>
-int sbagliato(const char* cosa, const Testo& argomento)
+int sbagliato(const char* messaggio, const Testo& argomento)
 {
-    std::cerr << "cassa: " << cosa << ": \"" << argomento << "\" (per l'aiuto: cassa --help)\n";
+    messaggi::scrivi(std::cerr, messaggio, argomento);
+    std::cerr << '\n';
     return 2;
 }
 
-// Does what the command line asks for beyond the dialogue: the status to end
-// with at once, or nothing when the dialogue follows.
+// The status once the usage or the version is written: 1 if it could not be.
+inline int scritto()
+{
+    std::cout << std::flush;
+    return std::cout ? 0 : 1;
+}
+
+// What the command line asks for: the status to end with at once, or the
+// dialogue, with the numbers from the file it names (nullptr: standard
+// input).
+struct Richiesta {
+    std::optional<int> fine;
+    std::streambuf* file = nullptr;
+};
+
 template <typename Char>
-std::optional<int> esegui(int argc, Char* argv[])
+Richiesta esegui(int argc, Char* argv[])
 {
     const Char* nome = nullptr;
     bool opzioni = true;
     for (int i = 1; i < argc; ++i) {
         const Char* argomento = argv[i];
-        if (opzioni && (uguale(argomento, "--help") || uguale(argomento, "-h") || uguale(argomento, "/?"))) {
-            std::cout << aiuto << std::flush;
-            return std::cout ? 0 : 1;
+        if (opzioni && (opzione(argomento, "--help") || uguale(argomento, "-h") || uguale(argomento, "/?"))) {
+            std::cout << messaggi::aiuto;
+            return {scritto()};
         }
-        if (opzioni && uguale(argomento, "--version")) {
-            std::cout << versione << std::flush;
-            return std::cout ? 0 : 1;
+        if (opzioni && opzione(argomento, "--version")) {
+            messaggi::scrivi(std::cout, messaggi::versione, CASSA_VERSION, CASSA_ANNI, CASSA_AUTORI);
+            return {scritto()};
         }
         if (opzioni && numero(argomento) && !esiste(argomento)) {
-            std::cerr << "cassa: i numeri si scrivono quando vengono chiesti, o in un file: cassa FILE\n";
-            return 2;
+            std::cerr << messaggi::numeri_come_argomenti << '\n';
+            return {2};
         }
         if (opzioni && uguale(argomento, "--")) {
             opzioni = false;
         } else if (opzioni && argomento[0] == '-' && argomento[1] != 0) {
-            return sbagliato("opzione sconosciuta", come_testo(argomento));
+            return {sbagliato(messaggi::opzione_sconosciuta, come_testo(argomento))};
         } else if (nome != nullptr) {
-            return sbagliato("un argomento di troppo", come_testo(argomento));
+            return {sbagliato(messaggi::di_troppo, come_testo(argomento))};
         } else {
             nome = argomento;
         }
     }
     if (nome == nullptr || uguale(nome, "-")) {
-        return std::nullopt;
+        return {};
     }
-    return leggi_da(nome);
+    if (const auto fine = apri(nome)) {
+        return {fine};
+    }
+    return {std::nullopt, &*file};
 }
 
 } // namespace comando

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "messaggi.h"
 #endif
 
 namespace finestra {
@@ -23,9 +25,8 @@ inline void attendi_invio()
         GetConsoleProcessList(processi, 2) != 1) {
         return;
     }
-    const char riga[] = "Premere Invio per chiudere la finestra.";
     DWORD fatto = 0;
-    WriteConsoleA(out, riga, sizeof riga - 1, &fatto, nullptr);
+    WriteConsoleA(out, messaggi::attesa, sizeof messaggi::attesa - 1, &fatto, nullptr);
     // Keys typed ahead, the rest of the quantity's line among them, and those
     // of the first half second (an Enter tapped twice in a hurry) do not count.
     Sleep(500);

@@ -3,10 +3,10 @@
 #include <iostream>
 #include <limits>
 
-#include "codifica.h"
 #include "comando.h"
+#include "entrata.h"
 #include "finestra.h"
-#include "numero.h"
+#include "messaggi.h"
 
 // Amounts are defined as single-precision products. x87 arithmetic keeps
 // excess precision and would change some of them, so refuse such a build
@@ -21,21 +21,18 @@ int wmain(int argc, wchar_t* argv[])
 int main(int argc, char* argv[])
 #endif
 {
-    // Standard input in blocks, as bytes; cin stays tied to cout, which
-    // flushes the prompt before the read waits.
-    codifica::leggi_byte(std::cin);
-    if (const auto fine = comando::esegui(argc, argv)) {
+    const auto richiesta = comando::esegui(argc, argv);
+    if (richiesta.fine) {
         // A message that ends cassa early must not close its window unread.
         finestra::attendi_invio();
-        return *fine;
+        return *richiesta.fine;
     }
 
     float prezzo = 0;
     int qta = 0;
 
-    std::cout << "Prezzo e quantita': ";
-    codifica::leggi_marca(std::cin);
-    const auto& numeri = numero::leggi_numeri(std::cin);
+    std::cout << messaggi::domanda;
+    const auto& numeri = entrata::prepara(std::cin, richiesta.file);
     std::cin >> prezzo >> qta;
 
     const int qtatot = qta > 2 ? qta - 1 : qta;
@@ -46,21 +43,19 @@ int main(int argc, char* argv[])
     const float importo = letti ? static_cast<float>(qtatot) * prezzo + 0.0F
                                 : std::numeric_limits<float>::quiet_NaN();
 
-    std::cout << "Importo da pagare = " << importo << std::endl;
+    std::cout << messaggi::risultato << importo << std::endl;
     // After the result line, so that it never lands on the prompt's line.
     // bad() is an input that could not be read at all, not a typing mistake.
     int stato = 0;
     if (std::cin.bad()) {
-        std::cerr << "cassa: impossibile leggere lo standard input\n";
+        std::cerr << messaggi::entrata_illeggibile << '\n';
         stato = 1;
     } else if (!letti) {
-        std::cerr << "cassa: impossibile leggere prezzo e quantita'\n"
-                  << (numeri.fuori_intervallo()
-                          ? "Il prezzo va da -3.4e38 a 3.4e38, la quantita' da -2147483648 a 2147483647\n"
-                          : "Scrivere due numeri separati da uno spazio, con il punto decimale: 4.5 3\n");
+        std::cerr << messaggi::non_letti << '\n'
+                  << (numeri.fuori_intervallo() ? messaggi::intervallo : messaggi::come_scriverli) << '\n';
     }
     if (!std::cout) {
-        std::cerr << "cassa: impossibile scrivere l'importo da pagare\n";
+        std::cerr << messaggi::uscita_impossibile << '\n';
         stato = 1;
     }
     finestra::attendi_invio();

@@ -236,16 +236,4 @@ private:
     mutable bool fuori_intervallo_ = false;
 };
 
-// The facet lives as long as the program, so the locale never deletes it.
-inline Numeri numeri{1};
-
-// Has in read its numbers through numeri, in its own locale otherwise.
-inline const Numeri& leggi_numeri(std::istream& in)
-{
-    // The branches that coverage would count here are the locale's own,
-    // taken only when installing the facet throws.
-    in.imbue(std::locale(in.getloc(), &numeri)); // GCOVR_EXCL_BR_LINE
-    return numeri;
-}
-
 } // namespace numero

@@ -15,8 +15,11 @@ The table's head comment says how a case is written. A failure shows what
 was expected and what the program wrote on standard output and standard
 error, and how it ended.
 """
+import codecs
 import collections
+import difflib
 import os
+import pathlib
 import re
 import select
 import shlex
@@ -26,24 +29,53 @@ import sys
 import tempfile
 import time
 
-PROMPT = b"Prezzo e quantita': "
-RESULT = b"Importo da pagare = "
-READ_ERROR = [b"cassa: impossibile leggere prezzo e quantita'",
-              b"Scrivere due numeri separati da uno spazio, con il punto decimale: 4.5 3"]
+# Every text the program writes lives in src/messaggi.h, which the tests
+# read rather than copy: {NAME: (text, "src/messaggi.h:LINE")}.
+HOME = pathlib.Path(__file__).resolve().parent.parent / "src" / "messaggi.h"
+LITERAL = r'"(?:[^"\\]|\\.)*"'
+
+
+def read_messages(path=HOME):
+    source = path.read_text(encoding="ascii")
+    messages = {}
+    for found in re.finditer(rf"constexpr char (\w+)\[\] =\s*((?:{LITERAL}\s*)+);", source):
+        text = "".join(literal[1:-1] for literal in re.findall(LITERAL, found.group(2)))
+        line = source.count("\n", 0, found.start()) + 1
+        messages[found.group(1)] = (codecs.decode(text, "unicode_escape").encode(),
+                                    f"src/{path.name}:{line} ({found.group(1)})")
+    return messages
+
+
+HOMES = read_messages()
+
+
+def message(name, **values):
+    """The program's text called name, each {word} in it replaced by values[word]."""
+    text = HOMES[name][0]
+    for word, value in values.items():
+        text = text.replace(b"{" + word.encode() + b"}", value if isinstance(value, bytes) else value.encode())
+    return text
+
+
+PROMPT = message("domanda")
+RESULT = message("risultato")
+READ_ERROR = [message("non_letti"), message("come_scriverli")]
 # A number too large for its type gets the range instead of the example.
-RANGE_ERROR = [READ_ERROR[0], b"Il prezzo va da -3.4e38 a 3.4e38, la quantita' da -2147483648 a 2147483647"]
-INPUT_ERROR = [b"cassa: impossibile leggere lo standard input"]
-WRITE_ERROR = [b"cassa: impossibile scrivere l'importo da pagare"]
+RANGE_ERROR = [READ_ERROR[0], message("intervallo")]
+INPUT_ERROR = [message("entrata_illeggibile")]
+WRITE_ERROR = [message("uscita_impossibile")]
 # The price and the quantity typed where a file should be named.
-NUMBERS_ERROR = [b"cassa: i numeri si scrivono quando vengono chiesti, o in un file: cassa FILE"]
+NUMBERS_ERROR = [message("numeri_come_argomenti")]
 # The messages that a case may name instead of typing them out again.
 NAMED = {"input error": INPUT_ERROR, "write error": WRITE_ERROR, "numbers error": NUMBERS_ERROR}
 # Only on Windows, in a console window of the program's own, which closes when it ends.
-HOLD = b"Premere Invio per chiudere la finestra."
+HOLD = message("attesa")
 # What --messages prints and the texts quote: the dialogue's lines; and those
 # that a console window of the program's own shows.
 MESSAGES = [PROMPT, RESULT, *READ_ERROR, RANGE_ERROR[1], *INPUT_ERROR, *WRITE_ERROR, HOLD]
 CONSOLE = [PROMPT, RESULT, HOLD]
+# Why a file cannot be read, as message("file_illeggibile") says it.
+REASONS = ["non_esiste", "permesso_negato", "cartella", "non_si_apre"]
 
 # A run takes milliseconds; under Wine, now and then ten seconds or more
 # while it waits for its server. Past this the program is taken to hang.
@@ -152,7 +184,7 @@ def writes(text, where):
     if why and (shown, why) != ("nan", "out of range"):
         raise TableError(f"{where}: an amount is one word, or nan out of range, not: {amount}")
     if error is not None:
-        error = NAMED.get(error, [error.encode()])[0]
+        error = b"\n".join(NAMED[error]) if error in NAMED else unescape(error, where)
     return (amount and amount.encode()), (status and int(status.group(1))), error
 
 
@@ -235,6 +267,11 @@ def fail(why, stdout, stderr, status, expected=None):
     report += [f"       got standard output {shown(stdout)}",
                f"       got standard error  {shown(stderr)}",
                f"       got {ending(status)}"]
+    if expected is not None:
+        # Where the texts expected here live, when one is what differs.
+        homes = [home for text, home in HOMES.values()
+                 if b"{" not in text and len(text) > 20 and any(text in (want or b"") for want in expected[:2])]
+        report += ["  the program's texts expected here are those of " + ", ".join(homes)] if homes else []
     sys.exit("\n".join(report))
 
 
@@ -340,38 +377,95 @@ def roff_text(source):
     lines = []
     for line in source.splitlines():
         if line.startswith(('.\\"', "'\\\"")):
+            lines.append("")
             continue
         if line.startswith("."):
             line = line.partition(" ")[2]
-        for escape, meaning in (("\\&", ""), ("\\ ", " "), ("\\-", "-"), ("\\e", "\\")):
+        for escape, meaning in (("\\&", ""), ("\\ ", " "), ("\\-", "-"), ("\\(dq", '"'), ("\\e", "\\")):
             line = line.replace(escape, meaning)
         lines.append(line)
     return "\n".join(lines)
 
 
-def quoted(message, text):
-    """Whether text quotes message: its blanks may break a line, as text is
-    wrapped, but a blank that ends it must be there."""
+def po_text(source):
+    """The translations of a PO file, each on the line of its msgstr and
+    those after it, as a manual page's words (its entries are roff)."""
+    lines = source.splitlines()
+    text = [""] * len(lines)
+    number = 0
+    while number < len(lines):
+        if not lines[number].startswith("msgstr "):
+            number += 1
+            continue
+        first, parts = number, []
+        while number < len(lines) and lines[number].lstrip("msgstr ").startswith('"'):
+            parts.append(codecs.decode(lines[number].partition('"')[2][:-1], "unicode_escape").encode("latin-1")
+                         .decode("utf-8"))
+            number += 1
+        for offset, line in enumerate(roff_text("".join(parts)).split("\n")):
+            text[min(first + offset, len(lines) - 1)] += line + " "
+    return "\n".join(text)
+
+
+def text_of(path):
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    if path.endswith((".1", ".1.in")):
+        return roff_text(text)
+    if path.endswith(".po"):
+        return po_text(text)
+    return text
+
+
+def pattern(message):
+    """A regular expression for a line of a message: its blanks may break a
+    line, as text is wrapped, a blank that ends it must be there, and a
+    {word} is any name in quotes, or any of the reasons for {ragione}."""
     words = message.decode().split(" ")
     ending = ""
     if words[-1] == "":
         words.pop()
         ending = r"[ \t]"
-    return re.search(r"\s+".join(map(re.escape, words)) + ending, text) is not None
+    reasons = "|".join(re.escape(HOMES[reason][0].decode()) for reason in REASONS)
+    parts = [re.escape(word) for word in words]
+    parts = [part.replace(re.escape("{ragione}"), f"(?:{reasons})") for part in parts]
+    parts = [re.sub(re.escape("\\{") + r"\w+" + re.escape("\\}"), lambda _: '[^"\n]*', part) for part in parts]
+    return r"\s+".join(parts) + ending
+
+
+def quoted(message, text):
+    """Whether text quotes message."""
+    return re.search(pattern(message), text) is not None
 
 
 def quotes(which, paths):
+    """Each text quotes every message of which, and every line that it
+    quotes of a message of the program's own ("cassa: ...") is one that the
+    program writes: a message changed in src/messaggi.h alone fails here,
+    naming the file and line of each old copy."""
     messages = MESSAGES if which == "all" else CONSOLE
-    unquoted = []
+    diagnostics = [pattern(line) for text, _ in HOMES.values() for line in text.split(b"\n")
+                   if line.startswith(b"cassa: ")]
+    wrong = []
     for path in paths:
-        with open(path, encoding="utf-8") as file:
-            text = file.read()
-        if path.endswith((".1", ".1.in")):
-            text = roff_text(text)
-        unquoted += [f"{path} does not quote {message.decode()!r}" for message in messages
-                     if not quoted(message, text)]
-    if unquoted:
-        sys.exit("\n".join(unquoted))
+        text = text_of(path)
+        lines = text.split("\n")
+        for message in messages:
+            if quoted(message, text):
+                continue
+            home = next(home for known, home in HOMES.values() if known == message)
+            likeness = [difflib.SequenceMatcher(None, line.strip(), message.decode()).ratio() for line in lines]
+            nearest = max(range(len(lines)), key=likeness.__getitem__)
+            old = f": is it line {nearest + 1}? {lines[nearest].strip()!r}" if likeness[nearest] > 0.6 else ""
+            wrong.append(f"{path}:{nearest + 1 if old else 1} does not quote {message.decode()!r},"
+                         f" the program's {home}{old}")
+        for found in re.finditer(r"cassa: (?=[a-z])", text):
+            if not any(re.match(diagnostic + r"(?![\w'])", text[found.start():]) for diagnostic in diagnostics):
+                number = text.count("\n", 0, found.start())
+                wrong.append(f"{path}:{number + 1} quotes a message that the program does not write (see"
+                             f" src/messaggi.h): {text[found.start():].split(chr(10))[0][:90]!r}")
+    if wrong:
+        sys.exit("\n".join(wrong))
 
 
 def main(args):

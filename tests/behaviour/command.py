@@ -10,9 +10,11 @@ WHAT is one of
                 and its exit status must be those of the same file as
                 standard input, and the table's (standard input then holds
                 other numbers)
-  help          --help, -h and /?: each the whole usage, lines of 79 columns
-                at most, status 0, nothing else
-  version V     --version: "cassa V", then the licence in a line, status 0
+  help          --help (or its start: --he), -h and /?: each the whole usage,
+                lines of 79 columns at most, status 0, nothing else
+  version V YEARS AUTHORS
+                --version (or --ver): "cassa V", the copyright of YEARS and
+                AUTHORS, and the licence, status 0, nothing else
   unreadable    a file that may not be read: nothing on standard output, the
                 line on standard error that names it and says why, status 1
   long          a name too long to open: the same, with the general reason
@@ -27,23 +29,11 @@ import check
 from check import expected, fail, is_dialogue, lines, read_table
 
 OTHER_NUMBERS = b"1 1\n"
-HELP = ("--help", "-h", "/?")
-# The usage, whole, as check.py holds the messages: a line dropped from it,
-# such as the one of --, is a fault.
-USAGE = [b"Uso: cassa [FILE]",
-         b"     cassa --help | --version",
-         b"",
-         b"Chiede il prezzo unitario e la quantita' di un articolo e scrive l'importo",
-         b"da pagare; da tre pezzi in su, uno dei pezzi e' in omaggio.",
-         b"",
-         b"I due numeri si leggono dal FILE, se indicato; senza FILE, o con -, dallo",
-         b"standard input.",
-         b"",
-         b"  -h, --help, /?  mostra questo aiuto ed esce",
-         b"  --version       mostra la versione ed esce",
-         b"  --              fine delle opzioni: cio' che segue e' il FILE",
-         b"",
-         b"Il manuale: man cassa, o man -L it cassa; su Windows LEGGIMI.txt."]
+# Each option and the starts of the long ones that a GNU program takes.
+HELP = ("--help", "--he", "--h", "-h", "/?")
+VERSION = ("--version", "--ver", "--v")
+# The usage, whole: a line dropped from it, such as the one of --, is a fault.
+USAGE = check.message("aiuto").split(b"\n")[:-1]
 
 
 def run(program, arguments, folder, typed=OTHER_NUMBERS, **how):
@@ -79,7 +69,7 @@ def table(path, eol, program, folder):
 def refused(name, reason, eol, program, folder):
     """Nothing on standard output, the line that names the file and says why, status 1."""
     got = run(program, [name], folder)
-    want = (b"", b'cassa: impossibile leggere "' + name.encode() + b'": ' + reason + eol, 1)
+    want = (b"", check.message("file_illeggibile", nome=name, ragione=check.message(reason)) + eol, 1)
     if got != want:
         fail(f"cassa {name} should be refused, the file named", *got, expected=want)
 
@@ -104,12 +94,13 @@ def main(args):
                     fail(f"cassa {option} should write the whole usage, nothing else, and end with status 0{line}",
                          *got, expected=want)
         elif what == "version":
-            got = run(program, ["--version"], folder)
-            version_lines = got[0].split(eol)
-            if len(version_lines) != 3 or version_lines[0] != b"cassa " + args[1].encode() \
-                    or not version_lines[1].startswith(b"Licenza MIT") or got[1:] != (b"", 0):
-                fail(f"--version should write 'cassa {args[1]}' and the licence, each in a line, and"
-                     " end with status 0", *got)
+            text = check.message("versione", versione=args[1], anno=args[2], autori=args[3])
+            want = (text.replace(b"\n", eol), b"", 0)
+            for option in VERSION:
+                got = run(program, [option], folder)
+                if got != want:
+                    fail(f"cassa {option} should write the version, the copyright and the licence, nothing"
+                         " else, and end with status 0", *got, expected=want)
         elif what == "unreadable":
             path = os.path.join(folder, "segreto.txt")
             with open(path, "wb") as file:
@@ -119,9 +110,9 @@ def main(args):
             # that let it, so that it meets the permissions as anyone does.
             if os.geteuid() == 0:
                 program = ["setpriv", "--bounding-set=-dac_override,-dac_read_search", "--", *program]
-            refused("segreto.txt", b"permesso negato", eol, program, folder)
+            refused("segreto.txt", "permesso_negato", eol, program, folder)
         elif what == "long":
-            refused("x" * 300, b"il file non si puo' aprire", eol, program, folder)
+            refused("x" * 300, "non_si_apre", eol, program, folder)
         else:
             sys.exit(f"command.py: no check called {what}")
 

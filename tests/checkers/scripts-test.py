@@ -20,6 +20,8 @@ import tempfile
 
 HERE = pathlib.Path(__file__).parent
 TESTS = HERE.parent
+sys.path.insert(0, str(TESTS))
+import check  # noqa: E402  (the messages, from the one place they live)
 PYTHON = [sys.executable, "-B"]
 CHECK = [*PYTHON, str(TESTS / "check.py")]
 COMPARE = [*PYTHON, str(TESTS / "behaviour" / "compare.py")]
@@ -41,6 +43,19 @@ STREAMS = ["output: a full device gives status 1 and a message",
            "output: a closed standard output gives status 1 and a message",
            "input: a closed standard input gives nan, status 1 and a message",
            "input: a write-only standard input gives nan, status 1 and a message"]
+# What the scripts must say, built from the program's own texts, which
+# live in src/messaggi.h alone.
+PROMPT, SHOWN = check.PROMPT.decode(), (check.PROMPT + check.RESULT).decode()
+
+
+UNKNOWN_FIRST, _, UNKNOWN_REST = check.message("opzione_sconosciuta", argomento="-x").partition(b"\n")
+
+
+def said(*parts):
+    """The repr that a script shows of the bytes that parts make."""
+    return repr(b"".join(part if isinstance(part, bytes) else part.encode() for part in parts))
+
+
 # Short deadlines, so that a hang or a stall shows in seconds.
 QUICK = {"CASSA_DEADLINE": "2", "CASSA_ALONE_DEADLINE": "5"}
 
@@ -80,11 +95,14 @@ def main(program):
     messages = subprocess.run([*CHECK, "--messages"], capture_output=True, text=True, check=True).stdout
     all_quoted = text("all.txt", messages)
     wrapped = text("wrapped.txt", messages.replace("impossibile leggere", "impossibile\n  leggere"))
-    no_blank = text("no-blank.txt", messages.replace("quantita': \n", "quantita':\n"))
-    changed = text("changed.txt", messages.replace("Premere Invio", "Premi Invio"))
+    no_blank = text("no-blank.txt", messages.replace(PROMPT + "\n", PROMPT.rstrip() + "\n"))
+    hold = check.HOLD.decode()
+    changed = text("changed.txt", messages.replace(hold, hold.replace(" ", "  ", 1).replace("  ", " x ", 1)))
+    # A message of the program's own as it was before, quoted in prose.
+    old_reason = text("old-reason.md", messages + 'Then `cassa: impossibile leggere "x": il file manca`.\n')
     one_case = text("one-case.txt", "free unit | two units are all charged | | 10 2\\n | 20\n"
                                     "command line | - reads standard input | - | 4.5 3\\n | 9\n")
-    session = "    $ echo \"4.5 3\" | cassa\n    Prezzo e quantita': Importo da pagare = 9\n"
+    session = f"    $ echo \"4.5 3\" | cassa\n    {SHOWN}9\n"
     prose = "Three or more: 3 are charged as\n2, 100 as 99; `0.1 7` gives `0.6`.\n"
     good_text = text("good.md", f"{session}\n{prose}")
     wrong_session = text("session.md", f"{session.replace('= 9', '= 10')}\n{prose}")
@@ -131,9 +149,9 @@ def main(program):
     cases = [
         ("check.py passes the program itself", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("none")], {}, True, ""),
         ("check.py fails a wrong amount", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("amount")], {}, False,
-         "expected standard output b\"Prezzo e quantita': Importo da pagare = 20\\n\""),
+         f"expected standard output {said(SHOWN, '20', chr(10))}"),
         ("check.py fails a prompt without its blank", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("prompt")], {},
-         False, "got standard output b\"Prezzo e quantita':Importo"),
+         False, f"got standard output {said(PROMPT.rstrip(), check.RESULT)[:-1]}"),
         ("check.py fails a line more on standard error", [*CHECK, CASES, FAILED_READ, "lf", "--",
                                                            *stand_in("stderr")], {}, False, "cassa: one line more"),
         ("check.py fails another exit status", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("status")], {}, False,
@@ -151,31 +169,34 @@ def main(program):
         *[(f"check.py passes the program itself on the row {name!r}", row(name, "none"), {}, True, "")
           for name in [DASHDASH.format("--version"), MISSING, *STREAMS]],
         ("check.py fails a wrong amount on a row with a command line", row(DASH, "amount"), {}, False,
-         "got standard output b\"Prezzo e quantita': Importo da pagare = 19\\n\""),
+         f"got standard output {said(SHOWN, '19', chr(10))}"),
         ("check.py fails another status on a row with a command line", row(UNKNOWN, "status"), {}, False,
          "expected exit status 2\n       got standard output b''\n"),
         ("check.py fails a message of a row with a command line that lacks its last character",
          row(UNKNOWN, "message"), {}, False,
-         "got standard error  b'cassa: opzione sconosciuta: \"-x\" (per l\\'aiuto: cassa --help\\n'"),
+         f"got standard error  {said(UNKNOWN_FIRST[:-1], chr(10), UNKNOWN_REST, chr(10))}"),
         ("check.py fails a line more on standard error on a row with a command line", row(MISSING, "stderr"), {},
          False, "cassa: one line more"),
         *[(f"check.py fails {name} taken as an option after --", row(DASHDASH.format(name), "dashdash"), {}, False,
            f"{DASHDASH.format(name)}: `cassa -- {name} ; {name}: 4.5 3\\n` with b'1 1\\n' typed wrote")
           for name in ("-x", "--version", "--help")],
         ("check.py fails - read as a file", row(DASH, "dash"), {}, False,
-         "got standard error  b'cassa: impossibile leggere \"./-\": il file non esiste\\n'"),
+         f"got standard error  {said(check.message('file_illeggibile', nome='./-', ragione=check.message('non_esiste')), chr(10))}"),
         ("check.py fails a folder read as standard input", row(FOLDER, "folder"), {}, False,
-         "got standard output b\"Prezzo e quantita': Importo da pagare = nan\\n\""),
+         f"got standard output {said(SHOWN, 'nan', chr(10))}"),
         ("check.py fails a file that is not named", row(MISSING, "unnamed"), {}, False,
-         "expected standard error  b'cassa: impossibile leggere \"nessuno.txt\": il file non esiste\\n'"),
+         f"expected standard error  {said(check.message('file_illeggibile', nome='nessuno.txt', ragione=check.message('non_esiste')), chr(10))}"),
         ("check.py --quotes passes a text that quotes every message", [*CHECK, "--quotes", "all", all_quoted],
          {}, True, ""),
         ("check.py --quotes passes a message broken across lines", [*CHECK, "--quotes", "all", wrapped], {},
          True, ""),
         ("check.py --quotes fails a changed message, naming the file", [*CHECK, "--quotes", "all", changed], {},
-         False, "changed.txt does not quote 'Premere Invio per chiudere la finestra.'"),
+         False, f"changed.txt:{messages.count(chr(10), 0, messages.index(hold)) + 1} does not quote {hold!r}"),
+        ("check.py --quotes fails an old text of a message of the program's own, naming its file and line",
+         [*CHECK, "--quotes", "all", old_reason], {}, False,
+         f"old-reason.md:{messages.count(chr(10)) + 1} quotes a message that the program does not write"),
         ("check.py --quotes fails a prompt whose blank is a line end", [*CHECK, "--quotes", "all", no_blank], {},
-         False, "no-blank.txt does not quote \"Prezzo e quantita': \""),
+         False, f"does not quote {PROMPT!r}"),
         ("compare.py passes the program itself", [*COMPARE, "--count", "30", program, "--", *stand_in("none")],
          QUICK, True, "30 inputs, 0 written differently, 0 that never ended"),
         ("compare.py fails a byte that differs", [*COMPARE, "--count", "30", program, "--", *stand_in("byte")],
@@ -215,12 +236,12 @@ def main(program):
          [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("none")], {}, True, ""),
         ("console.py fails a wrong amount", [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("amount")], {},
          False,
-         "the screen or the ending differs\n  expected screen b\"Prezzo e quantita': 4.5 3\\r\\nImporto da pagare = 9"
-         "\\r\\n\"\n     got screen b\"Prezzo e quantita': 4.5 3\\r\\nImporto da pagare = 19\\r\\n\""),
+         f"the screen or the ending differs\n  expected screen {said(PROMPT, '4.5 3', chr(13), chr(10), check.RESULT, '9', chr(13), chr(10))}"
+         f"\n     got screen {said(PROMPT, '4.5 3', chr(13), chr(10), check.RESULT, '19', chr(13), chr(10))}"),
         ("console.py fails a prompt that shows only once the line is typed",
          [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("late-prompt")], QUICK, False,
          "before anything is typed, the screen should show the prompt\n"
-         "  expected screen b\"Prezzo e quantita': \"\n     got screen b''"),
+         f"  expected screen {said(PROMPT)}\n     got screen b''"),
         ("texts.py width fails a line over the limit, naming its file and line", [*TEXTS, "width", "79", wide], {},
          False, "wide.md:2: 80 columns, over 79: xxx"),
         ("texts.py width passes a Markdown table's row over the limit", [*TEXTS, "width", "79", table], {}, True,
@@ -234,10 +255,10 @@ def main(program):
         ("examples.py passes a text whose examples are right", [*EXAMPLES, good_text, "--", program], {}, True,
          "good.md: 4 examples run, 0 gave otherwise"),
         ("examples.py fails a wrong amount", [*EXAMPLES, good_text, "--", *stand_in("amount")], {}, False,
-         "it wrote       [\"Prezzo e quantita': Importo da pagare = 19\"]"),
+         f"it wrote       {[SHOWN + '19']!r}"),
         ("examples.py fails a session that shows a wrong amount", [*EXAMPLES, wrong_session, "--", program], {},
          False, "session.md:1: echo \"4.5 3\" | cassa\n"
-                "  the text shows [\"Prezzo e quantita': Importo da pagare = 10\"]"),
+                f"  the text shows {[SHOWN + '10']!r}"),
         ("examples.py fails a wrong quantity charged, told in prose", [*EXAMPLES, wrong_rule, "--", program], {},
          False, "rule.md:5: echo '1 100' | cassa  # 100 as 98"),
         ("examples.py fails a wrong amount given, told in prose", [*EXAMPLES, wrong_gives, "--", program], {},
@@ -246,7 +267,7 @@ def main(program):
          "good.po: 1 examples run, 0 gave otherwise"),
         ("examples.py fails a translation whose session shows a wrong amount, the English right",
          [*EXAMPLES, wrong_po, "--", program], {}, False,
-         "wrong.po:10: echo \"4.5 3\" | cassa\n  the text shows [\"Prezzo e quantita': Importo da pagare = 10\"]"),
+         "wrong.po:10: echo \"4.5 3\" | cassa\n" f"  the text shows {[SHOWN + '10']!r}"),
     ]
 
     def run(case):
