@@ -246,6 +246,20 @@ def find_case(path, wanted):
     return cases[wanted]
 
 
+# The parts of a run, in the order that run() gives them; a console's
+# screen stands in for both streams, which it shows together.
+PARTS = ("standard output", "standard error", "exit status")
+
+
+def judged(got, want):
+    """The parts in which the run got differs from the run want, both as
+    run() gives them: none when they agree. Every checker judges a whole run
+    by this alone, so that none can leave out a part of it."""
+    if len(got) != len(PARTS) or len(want) != len(PARTS):
+        raise ValueError(f"a run is {len(PARTS)} parts, {', '.join(PARTS)}: {got!r}, {want!r}")
+    return [part for part, had, wanted in zip(PARTS, got, want) if had != wanted]
+
+
 def ending(status):
     """How a process ended, as a person would say it."""
     if status is None:
@@ -505,7 +519,7 @@ def main(args):
         typed = f" with {case.typed!r} typed" if case.typed else ""
         why = (f"{case.where}: {options[1]}: `{f'cassa {case.command}'.strip()}`{typed}"
                " wrote or ended otherwise than expected")
-    if got != want:
+    if judged(got, want):
         fail(why, *got, expected=want)
 
 

@@ -26,7 +26,7 @@ import tempfile
 from itertools import zip_longest
 
 import check
-from check import expected, fail, is_dialogue, lines, read_table
+from check import expected, fail, is_dialogue, judged, lines, read_table
 
 OTHER_NUMBERS = b"1 1\n"
 # Each option and the starts of the long ones that a GNU program takes.
@@ -57,10 +57,10 @@ def table(path, eol, program, folder):
         results = list(pool.map(one, cases))
     # Each against the table: the two could be wrong alike.
     for name, named, redirected, want in results:
-        if named != want:
+        if judged(named, want):
             fail(f"{name}: cassa acquisto wrote or ended otherwise than the table"
                  f"\n  cassa < acquisto wrote {redirected!r}", *named, expected=want)
-        if redirected != want:
+        if judged(redirected, want):
             fail(f"{name}: cassa < acquisto wrote or ended otherwise than the table", *redirected,
                  expected=want)
     print(f"{len(results)} cases: cassa FILE and cassa < FILE gave the table's bytes and status")
@@ -70,7 +70,7 @@ def refused(name, reason, eol, program, folder):
     """Nothing on standard output, the line that names the file and says why, status 1."""
     got = run(program, [name], folder)
     want = (b"", check.message("file_illeggibile", nome=name, ragione=check.message(reason)) + eol, 1)
-    if got != want:
+    if judged(got, want):
         fail(f"cassa {name} should be refused, the file named", *got, expected=want)
 
 
@@ -87,7 +87,7 @@ def main(args):
                 wide = [line for line in got[0].split(eol) if len(line.decode("ascii", "replace")) > 79]
                 if wide:
                     fail(f"cassa {option} should write no line over 79 columns: {wide}", *got)
-                if got != want:
+                if judged(got, want):
                     shown = zip_longest(got[0].split(eol), want[0].split(eol))
                     line = next((f"; its line {number} is {had!r}, not {wanted!r}"
                                  for number, (had, wanted) in enumerate(shown, 1) if had != wanted), "")
@@ -98,7 +98,7 @@ def main(args):
             want = (text.replace(b"\n", eol), b"", 0)
             for option in VERSION:
                 got = run(program, [option], folder)
-                if got != want:
+                if judged(got, want):
                     fail(f"cassa {option} should write the version, the copyright and the licence, nothing"
                          " else, and end with status 0", *got, expected=want)
         elif what == "unreadable":

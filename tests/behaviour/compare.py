@@ -248,7 +248,7 @@ def main(args):
         hung += rerun_stalled(reference, typed, judges[" ".join(reference)])
 
     differ = [i for i in range(count) if got[i] is not None and
-              any(want[i] is not None and want[i] != got[i] for want in judges.values())]
+              any(want[i] is not None and check.judged(got[i], want[i]) for want in judges.values())]
     print(f"seed {seed}: {count} inputs, {len(differ)} written differently, {len(hung)} that never ended"
           f" (judged by {' and '.join(judges)})")
     for i in differ[:10]:

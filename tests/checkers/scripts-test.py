@@ -87,7 +87,9 @@ def main(program):
                  "bad-row3.txt:1: nothing can be typed"),
                 ("a file without its text", "g | w | x ; x | | 9", "bad-row4.txt:1: after a semicolon comes a file"),
                 ("an amount after the status", "g | w | | | status 1, 9", "bad-row5.txt:1: what a case writes is"),
-                ("a name with a semicolon", "g | w; x | | | 9", "bad-row6.txt:1: a semicolon would split the name")]
+                ("a name with a semicolon", "g | w; x | | | 9", "bad-row6.txt:1: a semicolon would split the name"),
+                ("a second row of the same name", "g | w | | | 9\ng | w | | | 8",
+                 "bad-row7.txt:2: a second case named 'g: w'")]
     bad_rows = [(why, text(f"bad-row{number}.txt", f"{row}\n"), says)
                 for number, (why, row, says) in enumerate(bad_rows, 1)]
     systems = text("systems.txt", "g | everywhere | | | 9\non Windows: g | only on Windows | | | 9\n"
@@ -102,6 +104,9 @@ def main(program):
     old_reason = text("old-reason.md", messages + 'Then `cassa: impossibile leggere "x": il file manca`.\n')
     one_case = text("one-case.txt", "free unit | two units are all charged | | 10 2\\n | 20\n"
                                     "command line | - reads standard input | - | 4.5 3\\n | 9\n")
+    # A table whose second row is wrong: a checker that read the first only would pass it.
+    second_wrong = text("second-wrong.txt", "free unit | two units are all charged | | 10 2\\n | 20\n"
+                                            "free unit | three units are charged as three | | 10 3\\n | 30\n")
     session = f"    $ echo \"4.5 3\" | cassa\n    {SHOWN}9\n"
     prose = "Three or more: 3 are charged as\n2, 100 as 99; `0.1 7` gives `0.6`.\n"
     good_text = text("good.md", f"{session}\n{prose}")
@@ -221,6 +226,8 @@ def main(program):
         # Only the rows that are what is typed: not the one of -.
         ("command.py table passes the program itself", command_py(["table", one_case], "none"), {}, True,
          "1 cases: cassa FILE and cassa < FILE gave the table's bytes and status"),
+        ("command.py fails a table whose second row is wrong", command_py(["table", second_wrong], "none"), {},
+         False, "free unit: three units are charged as three: cassa acquisto wrote or ended otherwise"),
         ("command.py fails a usage that differs for /?", command_py(["help"], "help-slash"), {}, False,
          "cassa /? should write the whole usage"),
         ("command.py fails a usage without its line of --", command_py(["help"], "help-line"), {}, False,
@@ -283,6 +290,19 @@ def main(program):
         return (status == 0) == must_pass and says in output
 
     passed = failed = 0
+    # The one judgement of a run that every checker makes: a run that
+    # differs in any one part, and only there, must be told apart.
+    run_of = (b"out", b"err", 0)
+    for number, part in enumerate(check.PARTS):
+        other = tuple(b"other" if i == number and i < 2 else 1 if i == number else value
+                      for i, value in enumerate(run_of))
+        if check.judged(other, run_of) == [part] and check.judged(run_of, run_of) == []:
+            passed += 1
+            print(f"ok: check.judged tells apart two runs that differ in their {part} alone")
+        else:
+            failed += 1
+            print(f"FAIL: check.judged({other!r}, {run_of!r}) should be [{part!r}],"
+                  f" and no part for a run and itself")
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
         results = list(pool.map(run, cases))
     # A case that fails for another reason than its own must not pass: the

@@ -16,7 +16,7 @@ import signal
 import sys
 import time
 
-from check import DEADLINE, PROMPT, READ_ERROR, RESULT, ending, lines
+from check import DEADLINE, PROMPT, READ_ERROR, RESULT, ending, judged, lines
 
 
 def read_screen(fd, screen, until, seconds=DEADLINE):
@@ -86,7 +86,8 @@ def main(keys, amount, program):
     os.write(fd, keys)
     screen = read_screen(fd, screen, lambda s: False)
     status = end(pid)
-    if screen != expected or status != 0:
+    # The screen is both streams at once.
+    if judged((screen, b"", status), (expected, b"", 0)):
         fail("the screen or the ending differs", expected, screen, status)
 
 

@@ -47,7 +47,7 @@ import time
 
 import pyte
 
-from check import HOLD, PROMPT, READ_ERROR, RESULT, ending
+from check import HOLD, PROMPT, READ_ERROR, RESULT, ending, judged
 from console import end, read_screen, spawn
 
 COLUMNS, ROWS = 80, 25
@@ -89,7 +89,8 @@ STILL_RUNNING_AFTER = 3
 
 def check_screen(raw, expected, status, still=""):
     shown = text(render(raw))
-    if shown != expected or status != 0:
+    # The screen is both streams at once.
+    if judged((shown, [], status), (expected, [], 0)):
         sys.exit(f"the screen or the ending differs:\n  expected {expected!r}, exit status 0{still}"
                  f"\n     shows {shown!r}, {ending(status)}")
 
@@ -122,7 +123,8 @@ def to_file(keys, amount, program):
         written.seek(0)
         output = written.read()
     expected = PROMPT + RESULT + amount + b"\r\n"
-    if output != expected or status != 0:
+    # The screen's own is left to the other checks.
+    if judged((output, b"", status), (expected, b"", 0)):
         sys.exit(f"with a file as standard output it should write {expected!r} there and end by itself"
                  f" with status 0; it wrote {output!r} and {ending(status)}")
 
