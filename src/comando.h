@@ -63,7 +63,7 @@ bool numero(const Char* argomento)
         const Char c = *argomento;
         if (c >= '0' && c <= '9') {
             cifra = true;
-        } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E' && c != ' ' && c != '\t') {
+        } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E' && c != ' ') {
             return false;
         }
     }

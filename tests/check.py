@@ -229,7 +229,7 @@ def expected(case, eol):
     if not case.stdout:
         stdout = b"" if case.amount is None else PROMPT + RESULT + case.amount.partition(b" ")[0] + eol
     if case.error is not None:
-        stderr = case.error + eol
+        stderr = case.error.replace(b"\n", eol) + eol
     else:
         shown, _, why = (case.amount or b"").partition(b" ")
         stderr = lines(RANGE_ERROR if why else READ_ERROR if shown == b"nan" else [], eol)

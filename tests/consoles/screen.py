@@ -47,7 +47,7 @@ import time
 
 import pyte
 
-from check import HOLD, PROMPT, READ_ERROR, RESULT, ending, judged
+from check import HOLD, PROMPT, READ_ERROR, RESULT, ending, judged, message
 from console import end, read_screen, spawn
 
 COLUMNS, ROWS = 80, 25
@@ -167,13 +167,17 @@ def dropped(keys, amount, program):
 
 
 # What is given, and the name that the line must show.
-GIVEN = {"folder": (["acquisti"], "acquisti"), "missing": (["nessuno.txt"], "nessuno.txt"),
-         "two": (["primo.txt", "secondo.txt"], "secondo.txt")}
+# The arguments, and the message that the console must show before the hold.
+GIVEN = {"folder": (["acquisti"], message("file_illeggibile", nome="acquisti", ragione=message("cartella"))),
+         "missing": (["nessuno.txt"], message("file_illeggibile", nome="nessuno.txt",
+                                              ragione=message("non_esiste"))),
+         "two": (["primo.txt", "secondo.txt"], message("di_troppo", argomento="secondo.txt"))}
 
 
 def refused(given, status, program):
     """A command line that ends the program early, in a console of its own."""
-    arguments, named = GIVEN[given]
+    arguments, said = GIVEN[given]
+    want = [*said.decode().split("\n"), HOLD.decode()]
     with tempfile.TemporaryDirectory() as folder:
         os.mkdir(os.path.join(folder, "acquisti"))
         for name in ("primo.txt", "secondo.txt"):
@@ -182,9 +186,9 @@ def refused(given, status, program):
         pid, fd = spawn([*program, *arguments], lambda: (set_size(), os.chdir(folder)))
         raw = read_screen(fd, b"", lambda s: text(render(s))[-1:] == [HOLD.decode()])
         shown = text(render(raw))
-        if len(shown) != 2 or not shown[0].startswith("cassa: ") or named not in shown[0]:
-            sys.exit(f"given {arguments}, its own console should show a line that names {named!r}, then"
-                     f" {HOLD.decode()!r}; it shows {shown!r}, {ending(end(pid, 1))}")
+        if shown != want:
+            sys.exit(f"given {arguments}, its own console should show {want!r}; it shows {shown!r},"
+                     f" {ending(end(pid, 1))}")
         held(pid, fd, raw, shown)
         os.write(fd, b"\r")
         ended = end(pid)
