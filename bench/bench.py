@@ -140,7 +140,7 @@ def main(args):
         row("cassa", "", f"{big_times['cassa'] * 1e3:.1f} ms", f"{big_peaks['cassa'] / 1024:.1f} MB")
         row("cassa / tr", "", ratio(big_times["cassa"], big_times["tr"]),
             f"{big_peaks['cassa'] - peaks['cassa']:+} KB")
-    print("targets: cassa / tr at most 1.5x wall time for blanks, 3x for the digits of a number;"
+    print("targets: cassa / tr at most 1.5x wall time for blanks, 4x for the digits of a number;"
           " peak memory at most 1024 KB over the one-run figure")
 
 

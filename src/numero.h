@@ -32,12 +32,12 @@ public:
     // been seen, an exponent with a sign of its own.
     bool prendi(char c)
     {
-        const bool dopo_e = esponente_ && !segno_esponente_ && !cifre_esponente_;
-        if ((c == '+' || c == '-') && (vuoto_ || dopo_e)) {
+        // Digits first: a long number is mostly digits.
+        if (c >= '0' && c <= '9') {
+            esponente_ ? cifra_esponente(c) : cifra(c);
+        } else if ((c == '+' || c == '-') && (vuoto_ || (esponente_ && !segno_esponente_ && !cifre_esponente_))) {
             (vuoto_ ? negativo_ : esponente_negativo_) = c == '-';
             segno_esponente_ = !vuoto_;
-        } else if (c >= '0' && c <= '9') {
-            esponente_ ? cifra_esponente(c) : cifra(c);
         } else if (c == '.' && !punto_ && !esponente_) {
             punto_ = true;
         } else if ((c == 'e' || c == 'E') && cifre_ && !esponente_) {
