@@ -5,9 +5,9 @@ else moves. An exe.py that passed one would pass a cassa.exe with that
 fault; the copy left as it is must pass, to show that it is not simply
 always false.
 
-  exe-test.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT PROGRAM.exe
+  exe-test.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT ICON PROGRAM.exe
 
-PUBLISHER and COPYRIGHT are CMake's, which exe.py is given in turn.
+PUBLISHER, COPYRIGHT and ICON are CMake's, which exe.py is given in turn.
 
 Needs pefile (Debian: python3-pefile).
 """
@@ -51,6 +51,36 @@ def renamed(new):
     return patch
 
 
+def first(kind, change):
+    """The first resource of kind (RT_ICON, RT_GROUP_ICON) changed in place:
+    change(data, entry, at, size) gets the program's bytes, the kind's entry
+    in the resource directory, and where the resource's bytes are."""
+    def patch(data, exe):
+        kinds = [entry for entry in getattr(exe, "DIRECTORY_ENTRY_RESOURCE", None).entries
+                 if entry.id == pefile.RESOURCE_TYPE[kind]]
+        if not kinds:
+            return f"it has no {kind} resource"
+        found = kinds[0].directory.entries[0].directory.entries[0].data.struct
+        change(data, kinds[0], exe.get_offset_from_rva(found.OffsetToData), found.Size)
+        return None
+    return patch
+
+
+def unknown_kind(data, entry, _at, _size):
+    """A kind that no resource has, so that Windows finds none of it."""
+    data[entry.struct.get_file_offset()] = 0xF0
+
+
+def pixel_changed(data, _entry, at, size):
+    """A byte amid an image's pixels other: another icon of the same sizes."""
+    data[at + size // 2] ^= 0xFF
+
+
+def image_left_out(data, _entry, at, _size):
+    """The icon group's count of images one less: its last is not shown."""
+    data[at + 4] -= 1
+
+
 def utf16(text):
     return text.encode("utf-16-le")
 
@@ -82,12 +112,15 @@ def stand_ins(publisher, copyright_notice):
         ("msvcrt.dll's _gcvt imported", renamed("_gcvt"), "imports from msvcrt.dll ['_gcvt']"),
         ("another publisher", once(utf16(f"\0{publisher}\0"), utf16(f"\0{other(publisher)}\0")),
          f"CompanyName should be {publisher!r}, is {other(publisher)!r}"),
+        ("no icon", first("RT_GROUP_ICON", unknown_kind), "cassa.exe has no icon"),
+        ("another icon, of the same sizes", first("RT_ICON", pixel_changed), "icon (32 bits) is not the one of"),
+        ("an icon without one of its sizes", first("RT_GROUP_ICON", image_left_out), "cassa.exe's icon has the images"),
         ("another copyright", once(utf16(f"\0{copyright_notice}\0"), utf16(f"\0{other(copyright_notice)}\0")),
          f"LegalCopyright should be {copyright_notice!r}, is {other(copyright_notice)!r}"),
     ]
 
 
-def main(version, product, architecture, publisher, copyright_notice, program):
+def main(version, product, architecture, publisher, copyright_notice, icon, program):
     copies = stand_ins(publisher, copyright_notice)
     original = pathlib.Path(program).read_bytes()
     exe = pefile.PE(data=original)
@@ -103,7 +136,7 @@ def main(version, product, architecture, publisher, copyright_notice, program):
         copy.write_bytes(data)
         try:
             done = subprocess.run([sys.executable, "-B", str(TESTS / "consoles" / "exe.py"), version, product, architecture,
-                                   publisher, copyright_notice, str(copy)], capture_output=True, text=True, timeout=60)
+                                   publisher, copyright_notice, icon, str(copy)], capture_output=True, text=True, timeout=60)
             return done.stdout + done.stderr, done.returncode
         except subprocess.TimeoutExpired as late:
             return f"{late.stdout or ''}{late.stderr or ''}", "none: killed after 60 s"

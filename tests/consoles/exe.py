@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""Reads what Windows shows of cassa.exe: its version information and manifest.
+"""Reads what Windows shows of cassa.exe: its icon, version information and manifest.
 
-  exe.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT PROGRAM.exe
+  exe.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT ICON PROGRAM.exe
 
 File Explorer's Properties must show the project's version (numbers and
 text), the product's (a snapshot's mark included), a description short
@@ -10,10 +10,14 @@ the publisher and the copyright that CMake gave (the copyright a ©, and
 the MIT licence named in Italian), in an Italian block whose translation is
 Italian, and every resource must be stored as Italian; the manifest must be
 a win32 assembly of the version and the processor, ask for asInvoker without
-uiAccess and name Windows 7 to 11. It must import no conversion of numbers
-from msvcrt.dll. Needs pefile (Debian: python3-pefile).
+uiAccess and name Windows 7 to 11. Its icon, the one that Windows shows,
+must be ICON, the .ico that the build drew, image for image. It must import
+no conversion of numbers from msvcrt.dll. Needs pefile (Debian:
+python3-pefile).
 """
+import pathlib
 import re
+import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -77,11 +81,58 @@ def imported(exe, dll):
             if table.dll.decode().lower() == dll for entry in table.imports if entry.name]
 
 
+def ico_images(data):
+    """{(width, height, bits): image bytes} of a .ico file's images."""
+    count = struct.unpack_from("<HHH", data)[2]
+    images = {}
+    for at in range(6, 6 + 16 * count, 16):
+        width, height, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, at)
+        images[(width or 256, height or 256, bits)] = data[offset:offset + size]
+    return images
+
+
+def icon_images(exe):
+    """The images of the icon that Windows shows for a program, its first
+    icon group, as ico_images() gives them; None if it has none."""
+    resources = getattr(exe, "DIRECTORY_ENTRY_RESOURCE", None)
+    kinds = {kind.id: kind.directory.entries for kind in (resources.entries if resources else [])}
+
+    def data(entry):
+        found = entry.directory.entries[0].data.struct
+        return exe.get_data(found.OffsetToData, found.Size)
+    groups = kinds.get(pefile.RESOURCE_TYPE["RT_GROUP_ICON"])
+    if not groups:
+        return None
+    icons = {entry.id: data(entry) for entry in kinds.get(pefile.RESOURCE_TYPE["RT_ICON"], [])}
+    group = data(groups[0])
+    images = {}
+    for at in range(6, 6 + 14 * struct.unpack_from("<HHH", group)[2], 14):
+        width, height, _, _, _, bits, _, number = struct.unpack_from("<BBBBHHIH", group, at)
+        images[(width or 256, height or 256, bits)] = icons.get(number)
+    return images
+
+
+def icon_problems(exe, ico, what, where):
+    """How the icon that Windows shows for exe, a pefile.PE, differs from the
+    .ico file ico; what names the program and where the line that gives it
+    its icon."""
+    wanted = ico_images(pathlib.Path(ico).read_bytes())
+    shown = icon_images(exe)
+    if shown is None:
+        return [f"{what} has no icon, and Windows shows its own for it: {where} should give it {ico}"]
+    if shown.keys() != wanted.keys():
+        def sizes(images):
+            return [f"{w}x{h} ({bits} bits)" for w, h, bits in sorted(images)]
+        return [f"{what}'s icon has the images {sizes(shown)}, {ico} {sizes(wanted)}: {where} should give it {ico}"]
+    return [f"{what}'s {w}x{h} icon ({bits} bits) is not the one of {ico}: {where} should give it {ico}"
+            for (w, h, bits), image in sorted(wanted.items()) if shown[(w, h, bits)] != image]
+
+
 def four(ms, ls):
     return [ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF]
 
 
-def main(version, product, architecture, publisher, copyright_notice, path):
+def main(version, product, architecture, publisher, copyright_notice, icon, path):
     try:
         exe = pefile.PE(path)
     except (OSError, pefile.PEFormatError) as error:
@@ -136,6 +187,7 @@ def main(version, product, architecture, publisher, copyright_notice, path):
         for guid, system in SUPPORTED.items():
             if guid not in named:
                 problems.append(f"the manifest does not name {system}")
+    problems += icon_problems(exe, icon, "cassa.exe", "src/cassa.rc.in's ICON")
     conversions = [name for name in imported(exe, "msvcrt.dll") if NUMBERS.search(name) and name not in RUNTIME]
     if conversions:
         problems.append(f"it imports from msvcrt.dll {conversions}, which convert numbers as Windows' msvcrt does"

@@ -203,7 +203,8 @@ for preset in $presets; do
     # (nothing).
     [ -z "$installer" ] || check "$installer installs, runs and uninstalls cassa under Wine" \
         /usr/bin/python3 -B tests/shipped/installer.py "$version" "build/dist/$installer" \
-            "$(value "$preset" publisher)" "$(value "$preset" install-folder)" "$(value "$preset" bits)" wine
+            "$(value "$preset" publisher)" "$(value "$preset" install-folder)" "$(value "$preset" bits)" wine \
+            "$(value "$preset" icon)"
 
     check "the tests that $preset is tested by pass on ${program#$root/}" tests "$preset" "$program" "$linked"
 done

@@ -2,7 +2,7 @@
 """The Windows installer, as Windows shows it and as it installs, under Wine
 in a fresh prefix of its own.
 
-  installer.py VERSION SETUP.exe PUBLISHER INSTALL_FOLDER BITS WINE
+  installer.py VERSION SETUP.exe PUBLISHER INSTALL_FOLDER BITS WINE ICON
 
 PUBLISHER, INSTALL_FOLDER (the folder made in Program Files) and BITS (32
 or 64, as cassa.exe is built) are CMake's. Its version information must be
@@ -25,6 +25,10 @@ python3-pefile).
 The installer's version information and the uninstaller's each describe
 their own program; neither names Nullsoft in its resources or its pages'
 texts, and the uninstaller's last page says that the removal is complete.
+Both show ICON, cassa.exe's icon as the build drew it (CMake's), image for
+image, in Explorer, their title bars and their pages' headers, and the
+Start menu's cassa.lnk names no icon of its own, so that it shows
+cassa.exe's.
 
 /S puts the install folder on the system PATH (REG_EXPAND_SZ) once, whatever
 the PATH was before and after installing over an installation, so that a new
@@ -48,7 +52,7 @@ import pefile
 TESTS = pathlib.Path(__file__).resolve().parent.parent
 sys.path[:0] = [str(TESTS), str(TESTS / "consoles")]
 import check  # noqa: E402
-from exe import ITALIAN, manifest, strings  # noqa: E402
+from exe import ITALIAN, icon_problems, manifest, strings  # noqa: E402
 
 TEXTS = ["LEGGIMI.txt", "LICENSE.txt", "README.txt", "cassa.exe"]
 # Under HKLM's Software key of a registry view.
@@ -285,7 +289,7 @@ def views(prefix):
     return {32: "Software"}
 
 
-def main(version, setup, publisher, install_folder, bits, wine):
+def main(version, setup, publisher, install_folder, bits, wine, icon):
     if bits not in ("32", "64"):
         sys.exit(f"installer.py: BITS is 32 or 64, not {bits!r}\n{__doc__}")
     bits = int(bits)
@@ -365,6 +369,11 @@ def main(version, setup, publisher, install_folder, bits, wine):
             if pointed != f"{target}\\{name}":
                 problems.append(f"the Start menu's {link} should point to {target}\\{name},"
                                 f" points to {pointed}")
+        # Without an icon of its own (the link's HasIconLocation), a shortcut shows its program's.
+        link = menu / "cassa.lnk"
+        if link.exists() and struct.unpack_from("<I", link.read_bytes(), 20)[0] & 0x40:
+            problems.append("the Start menu's cassa.lnk names an icon of its own, not cassa.exe's:"
+                            " cmake/NSIS.template.in's CreateShortCut should give it none")
         case = check.read_table(TESTS / "behaviour" / "cases.txt")["amount: a half price"]
         ran = windows(f"{target}\\cassa.exe", typed=case.typed)
         expected = check.expected(case, b"\r\n")
@@ -374,6 +383,10 @@ def main(version, setup, publisher, install_folder, bits, wine):
                             f" {ran.stderr!r}, exit status {ran.returncode}")
 
         problems += own_texts(setup, installed / "Uninstall.exe", version, publisher)
+        for what, path, where in (("the installer", pathlib.Path(setup), "MUI_ICON"),
+                                  ("the installed Uninstall.exe", installed / "Uninstall.exe", "MUI_UNICON")):
+            if path.exists():
+                problems += icon_problems(pefile.PE(path), icon, what, f"cmake/NSIS.template.in's {where}")
 
         # Windows asks for an administrator's rights only where the manifest
         # says so, and Program Files and HKLM need them.
@@ -410,6 +423,6 @@ def main(version, setup, publisher, install_folder, bits, wine):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 7:
-        sys.exit(f"usage: installer.py VERSION SETUP.exe PUBLISHER INSTALL_FOLDER BITS WINE\n{__doc__}")
+    if len(sys.argv) != 8:
+        sys.exit(f"usage: installer.py VERSION SETUP.exe PUBLISHER INSTALL_FOLDER BITS WINE ICON\n{__doc__}")
     main(*sys.argv[1:])
