@@ -3,8 +3,9 @@
 # presets-test.sh, the link test and checks-test.sh, which tries each helper
 # on what it must reject. Every helper fails when what it reads is missing
 # or unreadable, and says which.
-#   check WHAT COMMAND...    passes when COMMAND exits 0; a failure shows its output,
-#                            and its status is 1, for the checks that build on it
+#   check WHAT COMMAND...    passes when COMMAND exits 0; a failure shows all its
+#                            output, and its status is 1, for the checks that
+#                            build on it
 #   summary NAME             the closing line, and the status of the whole
 #   project_version          the version that CMakeLists.txt gives the project
 #   shipped VERSION [FILE]   the lines of tests/shipped/shipped.txt (or FILE), its
@@ -56,7 +57,8 @@ check() {
         echo "ok: $what"
     else
         failed=$((failed + 1))
-        printf 'FAIL: %s\n%s\n' "$what" "$(printf '%s\n' "$out" | tail -n 30 | sed 's/^/    /')"
+        # All of it: what was expected often comes first, before what was got.
+        printf 'FAIL: %s\n%s\n' "$what" "$(printf '%s\n' "$out" | sed 's/^/    /')"
         return 1
     fi
 }

@@ -37,6 +37,12 @@ false 1
 true 0
 END
 
+# A failure shows all that its command wrote: what was expected often comes
+# first, and a long output after it would push it out of a shortened one.
+out=$(check "a long output" bash -c 'echo "expected: the first line"; seq 100; exit 1')
+[[ $out == *"expected: the first line"*"    100"* ]] ||
+    { printf 'FAIL: a check that fails should show all its output, its first line too; showed:\n%s\n' "$out"; exit 1; }
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 missing=$work/missing
