@@ -85,9 +85,7 @@ footer_names() {
 rendered() { readable "$1" && mandoc -Tutf8 "$1" | col -b; }
 manuals() {
     local top=$1 manuals=$1/$2 page language file english italian
-    for page in $(find "$top" -path '*/share/man/*' -type f | sort); do
-        check "mandoc finds nothing in ${page#$root/}, style included" mandoc -Tlint -Wstyle "$page"
-    done
+    lint_manuals "$top" "$root/"
     for page in en=man1 it=it/man1; do
         language=${page%%=*} file=$(echo "$manuals/${page#*=}/cassa.1"*)
         check "man -L $language finds ${file#$root/}" ends with 0 "$file" env MANPATH="$manuals" man -L "$language" -w cassa
@@ -196,6 +194,9 @@ for preset in $presets; do
     else
         check "${program#$root/} has a stack canary" canary "$(value "$preset" built)" "$program" \
               "$(value "$preset" strip)" "$(value "$preset" objdump)" "$(value "$preset" start)"
+        # Once the canary's check has shown it to be the shipped one stripped.
+        [[ $archive == *.zip ]] || check "$(value "$preset" built) was built with -D_FORTIFY_SOURCE" \
+            fortified "$(value "$preset" objdump)" "$(value "$preset" built)"
     fi
 
     # The installer, under Wine in a prefix of its own: its version
