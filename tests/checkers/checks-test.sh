@@ -260,4 +260,32 @@ rejects "folders without SHA256SUMS" same_files "$work/unsummed" "$work/unsummed
 rejects "a missing folder" same_files "$missing" "$work/dist"
 accepts "folders of the same files and bytes" same_files "$work/dist" "$work/same"
 
+# make test and make check-dist themselves, tried on what must fail them,
+# their checks for tools (need) left out: make test with a ctest that
+# reports a failed test (cmake does nothing but read), and make check-dist
+# on a build folder whose release is one archive of garbage. Each must end
+# with make's status 2, and show why: ctest's line, check-dist's closing one.
+mkdir -p "$work/stubs" "$work/build/dist"
+printf '#!/bin/sh\ncase $1 in -P|-E) exec "%s" "$@" ;; esac\n' "$(command -v cmake)" > "$work/stubs/cmake"
+printf '#!/bin/sh\necho "ctest: $*"\n[ "$CTEST_STATUS" = 0 ] || echo "The following tests FAILED: stand-in"\n' \
+       > "$work/stubs/ctest"
+echo 'exit ${CTEST_STATUS:-8}' >> "$work/stubs/ctest"
+chmod +x "$work/stubs/cmake" "$work/stubs/ctest"
+echo garbage > "$work/build/dist/cassa-$(project_version)-linux-x86_64.tar.gz"
+(cd "$work/build/dist" && sha256sum cassa* > SHA256SUMS)
+made() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL PATH="$work/stubs:$PATH" make --no-print-directory "$@" need=; }
+check "make test fails when ctest does" ends with 2 "The following tests FAILED: stand-in" made test
+passes() { CTEST_STATUS=0 made test; }
+check "make test passes when ctest does" passes
+closes_failed() {
+    local out got
+    out=$(CASSA_BUILD=$work/build made check-dist 2>&1)
+    got=$?
+    [ "$got" = 2 ] && grep -E '^check-dist: [0-9]+ passed, [1-9][0-9]* failed$' <<<"$out" >/dev/null && return 0
+    printf 'expected make status 2 and a closing line "check-dist: N passed, M failed", M not 0\n'
+    printf 'got status %s and:\n%s\n' "$got" "$out"
+    return 1
+}
+check "make check-dist fails on a release with a fault, and its closing line says so" closes_failed
+
 summary "checks-test"
