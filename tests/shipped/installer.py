@@ -16,7 +16,9 @@ Start menu folder cassa with shortcuts to cassa.exe and LEGGIMI.txt; an entry
 in the list of installed programs, in the registry view of BITS, with name,
 version and publisher, an icon and an uninstaller that are there, and a
 quiet uninstaller that is the same with /S. The installed cassa.exe must
-run, and write the dialogue that check.py holds it to. That quiet
+run, and write the dialogue that check.py holds it to (Wine's own lines on
+its standard error, which a busy machine brings, are taken out and named,
+not judged). That quiet
 uninstaller must leave no file or folder that was not there before the
 installer ran, and no registry key or value that names cassa. A 64-bit
 installer needs a 64-bit WINE (and its prefix). Needs pefile (Debian:
@@ -58,6 +60,20 @@ DEADLINE = 300
 # NSIS's uninstaller runs from a copy of itself in the user's temporary
 # folder, which it leaves for Windows to remove at the next start.
 UNINSTALLER_COPY = re.compile(r"/drive_c/users/[^/]+/(.+/)?Temp/~nsu[^/]*\.tmp(/[^/]+)?$")
+
+
+# Wine's own complaints on a program's standard error, which WINEDEBUG=-all
+# silences only in part: its client's errors (such as "wine client
+# error:c8: sendmsg: Socket operation on non-socket" on a busy machine) and
+# its debug channels' lines. cassa writes none of these.
+WINE_SAYS = re.compile(rb"(wine client error:|wine: |([0-9a-f]{4}:)?(fixme|err|warn|trace):)")
+
+
+def wine_said(stderr):
+    """A program's standard error without Wine's own lines, and those lines."""
+    lines = stderr.splitlines(keepends=True)
+    return (b"".join(line for line in lines if not WINE_SAYS.match(line)),
+            [line for line in lines if WINE_SAYS.match(line)])
 
 
 def version_information(path, version, publisher):
@@ -368,10 +384,14 @@ def main(version, setup, publisher, install_folder, bits, wine):
         case = check.read_table(TESTS / "behaviour" / "cases.txt")["amount: a half price"]
         ran = windows(f"{target}\\cassa.exe", typed=case.typed)
         expected = check.expected(case, b"\r\n")
-        if (ran.stdout, ran.stderr, ran.returncode) != expected:
+        stderr, wine_lines = wine_said(ran.stderr)
+        if (ran.stdout, stderr, ran.returncode) != expected:
             problems.append(f"the installed cassa.exe, given '4.5 3', should write {expected[0]!r} and"
                             f" {expected[1]!r} on standard error, exit status {expected[2]}; wrote {ran.stdout!r},"
-                            f" {ran.stderr!r}, exit status {ran.returncode}")
+                            f" {stderr!r}, exit status {ran.returncode}"
+                            + (f" (and Wine wrote, taken out: {wine_lines!r})" if wine_lines else ""))
+        elif wine_lines:
+            print(f"the installed cassa.exe: Wine's own lines, taken out of its standard error: {wine_lines!r}")
 
         problems += own_texts(setup, installed / "Uninstall.exe", version, publisher)
 
