@@ -204,7 +204,9 @@ for preset in $presets; do
 
     # The installer, under Wine in a prefix of its own: its version
     # information, what it installs and what its uninstaller leaves
-    # (nothing).
+    # (nothing). First installer.py itself, on a stand-in that must fail it.
+    [ -z "$installer" ] || check "installer.py rejects an installer that leaves files and a registry value" \
+        tests/checkers/installer-test.sh wine
     [ -z "$installer" ] || check "$installer installs, runs and uninstalls cassa under Wine" \
         /usr/bin/python3 -B tests/shipped/installer.py "$version" "$build/dist/$installer" \
             "$(value "$preset" publisher)" "$(value "$preset" install-folder)" "$(value "$preset" bits)" wine

@@ -28,6 +28,10 @@ The installer's version information and the uninstaller's each describe
 their own program; neither names Nullsoft in its resources or its pages'
 texts, and the uninstaller's last page says that the removal is complete.
 
+Both tell every window that the environment changed (WM_SETTINGCHANGE
+"Environment") where they change the PATH, which Explorer needs to hand the
+new PATH on and Wine does not show: read from their code.
+
 /S puts the install folder on the system PATH (REG_EXPAND_SZ) once, whatever
 the PATH was before and after installing over an installation, so that a new
 cmd in another folder runs cassa by its name; the uninstaller takes out that
@@ -146,8 +150,8 @@ def tree(*folders):
 FIRST_HEADER = b"\xef\xbe\xad\xdeNullsoftInst"
 
 
-def nsis_strings(path):
-    """The texts compiled into an NSIS program, its LangStrings among them."""
+def nsis_header(path):
+    """The header of an NSIS program, uncompressed, or None."""
     data = pathlib.Path(path).read_bytes()
     at = data.find(FIRST_HEADER)
     if at < 0:
@@ -158,11 +162,64 @@ def nsis_strings(path):
     lzma1 = {"id": lzma.FILTER_LZMA1, "dict_size": dictionary,
              "lc": properties % 9, "lp": properties // 9 % 5, "pb": properties // 45}
     try:
-        header = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[lzma1]).decompress(stream[5:], length + 4)[4:]
+        return lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[lzma1]).decompress(stream[5:], length + 4)[4:]
     except lzma.LZMAError:
         return None
-    strings, languages = (struct.unpack_from("<i", header, 4 + 8 * block)[0] for block in (3, 4))
+
+
+def block(header, number):
+    """The offset and count of one of the header's blocks."""
+    return struct.unpack_from("<iI", header, 4 + 8 * number)
+
+
+def nsis_strings(path):
+    """The texts compiled into an NSIS program, its LangStrings among them."""
+    header = nsis_header(path)
+    if header is None:
+        return None
+    (strings, _), (languages, _) = block(header, 3), block(header, 4)
     return header[strings:languages].decode("utf-16-le", errors="replace").split("\0")
+
+
+# The 3rd block holds the instructions, 7 numbers each: the operation, then
+# its arguments, strings given by where they start in the strings' block (in
+# characters; a string may be the end of a longer one, so the strings alone
+# cannot tell whether a SendMessage is there). SendMessage's are its output,
+# window, message, wParam, lParam, and flags: 2 for an lParam passed as a
+# string, the timeout times 4.
+SEND_MESSAGE = 33
+
+
+def broadcasts(path):
+    """Whether an NSIS program tells every window that the environment
+    changed (WM_SETTINGCHANGE, "Environment"), as Explorer needs to hand the
+    new PATH on; Wine shows nothing of it."""
+    header = nsis_header(path)
+    if header is None:
+        return False
+    (entries, count), (strings, _) = block(header, 2), block(header, 3)
+
+    def text(offset):
+        if offset < 0:
+            return None
+        start = strings + 2 * offset
+        end = start
+        while header[end:end + 2] not in (b"\0\0", b""):
+            end += 2
+        return header[start:end].decode("utf-16-le", errors="replace")
+
+    def number(offset):
+        try:
+            return int(text(offset) or "", 0)
+        except ValueError:
+            return None
+
+    for at in range(entries, entries + 28 * count, 28):
+        which, _, window, message, _, lparam, flags = struct.unpack_from("<7i", header, at)
+        if which == SEND_MESSAGE and number(window) == 0xFFFF and number(message) == 0x1A and flags & 2 \
+                and text(lparam) == "Environment":
+            return True
+    return False
 
 
 def resources(path):
@@ -394,6 +451,11 @@ def main(version, setup, publisher, install_folder, bits, wine):
             print(f"the installed cassa.exe: Wine's own lines, taken out of its standard error: {wine_lines!r}")
 
         problems += own_texts(setup, installed / "Uninstall.exe", version, publisher)
+        for name, path in (("installer", setup), ("uninstaller", installed / "Uninstall.exe")):
+            if os.path.exists(path) and not broadcasts(path):
+                problems.append(f"the {name} {path} does not tell Windows that the environment changed"
+                                f" (SendMessage HWND_BROADCAST WM_SETTINGCHANGE \"STR:Environment\", in"
+                                f" cmake/NSIS.template.in), so Explorer would go on handing the old PATH on")
 
         # Windows asks for an administrator's rights only where the manifest
         # says so, and Program Files and HKLM need them.
