@@ -222,6 +222,10 @@ def is_dialogue(case):
     return not case.command
 
 
+# The line ends that the scripts take by name: a Windows build writes CR LF.
+LINE_ENDS = {"lf": b"\n", "crlf": b"\r\n"}
+
+
 def expected(case, eol):
     """(standard output, standard error, status) that the case must give; no
     standard output where the command line takes it elsewhere."""
@@ -499,7 +503,7 @@ def main(args):
 
     split = args.index("--")
     options, program = args[:split], args[split + 1:]
-    eol = {"lf": b"\n", "crlf": b"\r\n"}[options[-1]]
+    eol = LINE_ENDS[options[-1]]
 
     if options[0] == "--unwritable":
         if options[1] not in ("after-prompt", "sigpipe"):

@@ -3,8 +3,9 @@
 # presets-test.sh, the link test and checks-test.sh, which tries each helper
 # on what it must reject. Every helper fails when what it reads is missing
 # or unreadable, and says which.
-#   check WHAT COMMAND...    passes when COMMAND exits 0; a failure shows its output,
-#                            and its status is 1, for the checks that build on it
+#   check WHAT COMMAND...    passes when COMMAND exits 0; a failure shows all its
+#                            output, and its status is 1, for the checks that
+#                            build on it
 #   summary NAME             the closing line, and the status of the whole
 #   project_version          the version that CMakeLists.txt gives the project
 #   shipped VERSION [FILE]   the lines of tests/shipped/shipped.txt (or FILE), its
@@ -37,10 +38,19 @@
 #   names_folder FOLDER FILE FILE names the zip's FOLDER (or FOLDER.zip, or the
 #                            installer FOLDER-setup.exe) and no other
 #                            cassa-VERSION... name
+#   fortified OBJDUMP PROGRAM
+#                            PROGRAM calls glibc's checked functions (such as
+#                            __read_chk), as -D_FORTIFY_SOURCE=2 makes it
 #   tests_run PROGRAM TREE   the tests of the CTest tree TREE run PROGRAM, and
 #                            no other cassa
 #   same_files DIR DIR       two build/dist folders hold the same files, byte
 #                            for byte, SHA256SUMS among them
+# Checks of their own:
+#   lint_manuals TOP [PREFIX]
+#                            a check for each manual page under TOP/.../share/man,
+#                            of every language, found rather than listed, named
+#                            without PREFIX: mandoc finds nothing in it, style
+#                            included
 # Helpers for those:
 #   lines_of FILE            FILE's lines without CR and byte-order mark
 #   listing ARCHIVE          mode, owner and path of each entry of a .tar.gz,
@@ -56,7 +66,8 @@ check() {
         echo "ok: $what"
     else
         failed=$((failed + 1))
-        printf 'FAIL: %s\n%s\n' "$what" "$(printf '%s\n' "$out" | tail -n 30 | sed 's/^/    /')"
+        # All of it: what was expected often comes first, before what was got.
+        printf 'FAIL: %s\n%s\n' "$what" "$(printf '%s\n' "$out" | sed 's/^/    /')"
         return 1
     fi
 }
@@ -210,6 +221,28 @@ names_folder() {
     [ -n "$named" ] || { echo "names no folder"; return 1; }
     named=$(grep -vxF -e "$1" -e "$1.zip" -e "$1-setup.exe" <<<"$named")
     [ -z "$named" ] || { printf 'names %s, not only %s\n' "$named" "$1"; return 1; }
+}
+
+# A static program shows what it calls only in its code: a checked call is
+# the mark of -D_FORTIFY_SOURCE, which hardening-check reads in a dynamic
+# program's imports.
+fortified() {
+    local code calls
+    readable "$2" || return 1
+    code=$("$1" -d "$2") || { echo "$1 cannot read $2"; return 1; }
+    calls=$(grep -oE '<__[A-Za-z0-9_]+_chk(@plt)?>' <<<"$code" | sort -u)
+    [ -n "$calls" ] || { echo "$2 calls no checked function, such as __read_chk: it was built without" \
+                              "-D_FORTIFY_SOURCE=2 (CMakeLists.txt's hardening flags)"; return 1; }
+}
+
+# Every page, the Italian ones too: none may be left out by its folder.
+lint_manuals() {
+    local pages page
+    pages=$(find "$1" -path '*/share/man/*' -type f | sort)
+    [ -n "$pages" ] || { check "$1 holds manual pages under share/man" false; return 1; }
+    for page in $pages; do
+        check "mandoc finds nothing in ${page#${2:-}}, style included" mandoc -Tlint -Wstyle "$page"
+    done
 }
 
 # A cassa is any argument of a test's command that ends in /cassa or

@@ -76,7 +76,7 @@ def refused(name, reason, eol, program, folder):
 
 def main(args):
     split = args.index("--")
-    what, eol, program = args[0], {"lf": b"\n", "crlf": b"\r\n"}[args[split - 1]], args[split + 1:]
+    what, eol, program = args[0], check.LINE_ENDS[args[split - 1]], args[split + 1:]
     with tempfile.TemporaryDirectory(prefix="cassa-command-") as folder:
         if what == "table":
             table(args[1], eol, program, folder)

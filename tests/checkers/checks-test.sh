@@ -37,6 +37,12 @@ false 1
 true 0
 END
 
+# A failure shows all that its command wrote: what was expected often comes
+# first, and a long output after it would push it out of a shortened one.
+out=$(check "a long output" bash -c 'echo "expected: the first line"; seq 100; exit 1')
+[[ $out == *"expected: the first line"*"    100"* ]] ||
+    { printf 'FAIL: a check that fails should show all its output, its first line too; showed:\n%s\n' "$out"; exit 1; }
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 missing=$work/missing
@@ -51,7 +57,8 @@ rejects() { local what=$1; shift; check "rejects $what" bash -c '! "$@"' - "$@";
 accepts() { local what=$1; shift; check "accepts $what" "$@"; }
 # Helpers run in the bash -c above, so they are passed along.
 export -f ends readable crlf marked_utf8 width fits loader static dynamic listed_as quotes lines_of titles \
-          translated_titles italian_header at_top names_folder listing tests_run same_files shipped archives entries
+          translated_titles italian_header at_top names_folder listing tests_run same_files shipped archives entries \
+          fortified check lint_manuals
 
 rejects "a line that only holds the text" \
         ends with 0 "apt-get install cmake" echo "cmake not found: apt-get install cmake-data"
@@ -89,6 +96,15 @@ rejects "a list without the line it has twice" listed_as $'a\na' echo a
 rejects "the right list from a command that failed" listed_as a bash -c 'echo a; exit 1'
 accepts "the same lines in another order" listed_as $'a\nb' printf 'b\na\n'
 
+# A static program hides its hardening in its code: one built without
+# -D_FORTIFY_SOURCE calls no checked function.
+printf '#include <unistd.h>\nint main(int n, char **) { char b[16]; return read(0, b, n) < 0; }\n' > "$work/read.c"
+cc -static -O2 -o "$work/unfortified" "$work/read.c" &&
+    cc -static -O2 -D_FORTIFY_SOURCE=2 -o "$work/fortified" "$work/read.c"
+rejects "a static program built without -D_FORTIFY_SOURCE as fortified" fortified objdump "$work/unfortified"
+rejects "a missing program as fortified" fortified objdump "$missing"
+accepts "a static program built with -D_FORTIFY_SOURCE=2 as fortified" fortified objdump "$work/fortified"
+
 # The one reading of tests/shipped/shipped.txt, for check-dist and ways-in.sh:
 # a list of two archives, and lists that are wrong in one way each.
 printf '%s\n' '# what ships' '' 'cassa-VERSION.tar.gz  drwxr-xr-x  root/root  cassa-VERSION/' \
@@ -107,6 +123,34 @@ accepts "an archive's entries, with the version" \
         listed_as $'drwxr-xr-x root/root cassa-1.0/\n-rw-r--r-- root/root cassa-1.0/LICENSE' \
         entries 1.0 cassa-1.0.tar.gz "$work/shipped"
 accepts "the archives of tests/shipped/shipped.txt" bash -c '[ "$(archives 1.0 | wc -l)" -gt 1 ]'
+
+# Every manual page that an archive holds, linted: a tree with a fault in
+# the page of one language, then of the other, must fail; a clean one pass.
+# Each run of checks closes on a summary, whose status is the whole's.
+man_tree() {
+    mkdir -p "$work/$1/share/man/man1" "$work/$1/share/man/it/man1"
+    printf '.Dd December 24, 2026\n.Dt CASSA 1\n.Os\n.Sh NAME\n.Nm cassa\n.Nd a till\n.Sh DESCRIPTION\n%s\n' \
+           "$2" > "$work/$1/share/man/man1/cassa.1"
+    printf '.TH CASSA 1 2026-12-24 "cassa 1.4.0" "Manuale dei comandi generali"\n.SH NOME\n%s\n' \
+           "$3" > "$work/$1/share/man/it/man1/cassa.1"
+}
+man_tree man-clean "It charges one unit less." 'cassa \- una cassa'
+man_tree man-english "It charges. One unit less." 'cassa \- una cassa'
+man_tree man-italian "It charges one unit less." 'cassa \- una cassa '
+while IFS='|' read -r tree status line failing; do
+    out=$(passed=0 failed=0; lint_manuals "$work/$tree" "$work/"; summary "lint")
+    got=$?
+    [ "$got" = "$status" ] && [[ $out == *"lint: $line"* ]] &&
+        [[ -z $failing || $out == *"FAIL: mandoc finds nothing in $failing"* ]] ||
+        { printf 'FAIL: lint_manuals on %s should lint both pages, fail %s, and close on "lint: %s", status %s;\n' \
+                 "$work/$tree" "${failing:-none}" "$line" "$status"
+          printf 'got status %s and:\n%s\n' "$got" "$out"; exit 1; }
+done <<'END'
+man-clean|0|2 passed, 0 failed|
+man-english|1|1 passed, 1 failed|man-english/share/man/man1/cassa.1
+man-italian|1|1 passed, 1 failed|man-italian/share/man/it/man1/cassa.1
+END
+rejects "a tree without manual pages" lint_manuals "$work/man-clean/share/man/man1/missing"
 
 # check-dist's own: the texts' quotes, the manuals' titles, the archives'
 # listings and the folder that the Windows texts name.
@@ -215,5 +259,33 @@ rejects "a folder with an archive besides" same_files "$work/dist" "$work/beside
 rejects "folders without SHA256SUMS" same_files "$work/unsummed" "$work/unsummed"
 rejects "a missing folder" same_files "$missing" "$work/dist"
 accepts "folders of the same files and bytes" same_files "$work/dist" "$work/same"
+
+# make test and make check-dist themselves, tried on what must fail them,
+# their checks for tools (need) left out: make test with a ctest that
+# reports a failed test (cmake does nothing but read), and make check-dist
+# on a build folder whose release is one archive of garbage. Each must end
+# with make's status 2, and show why: ctest's line, check-dist's closing one.
+mkdir -p "$work/stubs" "$work/build/dist"
+printf '#!/bin/sh\ncase $1 in -P|-E) exec "%s" "$@" ;; esac\n' "$(command -v cmake)" > "$work/stubs/cmake"
+printf '#!/bin/sh\necho "ctest: $*"\n[ "$CTEST_STATUS" = 0 ] || echo "The following tests FAILED: stand-in"\n' \
+       > "$work/stubs/ctest"
+echo 'exit ${CTEST_STATUS:-8}' >> "$work/stubs/ctest"
+chmod +x "$work/stubs/cmake" "$work/stubs/ctest"
+echo garbage > "$work/build/dist/cassa-$(project_version)-linux-x86_64.tar.gz"
+(cd "$work/build/dist" && sha256sum cassa* > SHA256SUMS)
+made() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL PATH="$work/stubs:$PATH" make --no-print-directory "$@" need=; }
+check "make test fails when ctest does" ends with 2 "The following tests FAILED: stand-in" made test
+passes() { CTEST_STATUS=0 made test; }
+check "make test passes when ctest does" passes
+closes_failed() {
+    local out got
+    out=$(CASSA_BUILD=$work/build made check-dist 2>&1)
+    got=$?
+    [ "$got" = 2 ] && grep -E '^check-dist: [0-9]+ passed, [1-9][0-9]* failed$' <<<"$out" >/dev/null && return 0
+    printf 'expected make status 2 and a closing line "check-dist: N passed, M failed", M not 0\n'
+    printf 'got status %s and:\n%s\n' "$got" "$out"
+    return 1
+}
+check "make check-dist fails on a release with a fault, and its closing line says so" closes_failed
 
 summary "checks-test"

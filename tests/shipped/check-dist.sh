@@ -6,25 +6,28 @@
 # build/PRESET/target.txt (CMakeLists.txt gives its keys); the tests are
 # those of the test preset that CMakePresets.json says it is "tested by".
 #   tests/shipped/check-dist.sh [JOBS]
+# CASSA_BUILD=FOLDER reads FOLDER in place of build/ (checks-test.sh gives it
+# one with faults, which must fail it).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/checks.sh
 jobs=${1:-2}
+build=${CASSA_BUILD:-build}
 
 version=$(project_version)
-[ -f build/dist/SHA256SUMS ] || { echo "check-dist: build/dist/ holds no release: run make dist first" >&2; exit 1; }
+[ -f "$build/dist/SHA256SUMS" ] || { echo "check-dist: $build/dist/ holds no release: run make dist first" >&2; exit 1; }
 presets=$(cmake -P cmake/presets.cmake packaged) || exit 1
 
 # What each archive must hold, from tests/shipped/shipped.txt.
 archives=$(archives "$version") || exit 1
 summed() { readable "$1" && awk '{print $2}' "$1"; }
-check "build/dist/ holds the archives of cassa $version and SHA256SUMS, nothing else" \
-      listed_as "$archives"$'\nSHA256SUMS' ls build/dist
-check "SHA256SUMS lists each archive once" listed_as "$archives" summed build/dist/SHA256SUMS
-check "SHA256SUMS holds the archives' sums" bash -c 'cd build/dist && sha256sum --quiet --strict -c SHA256SUMS'
+check "$build/dist/ holds the archives of cassa $version and SHA256SUMS, nothing else" \
+      listed_as "$archives"$'\nSHA256SUMS' ls "$build/dist"
+check "SHA256SUMS lists each archive once" listed_as "$archives" summed "$build/dist/SHA256SUMS"
+check "SHA256SUMS holds the archives' sums" bash -c 'cd "$0/dist" && sha256sum --quiet --strict -c SHA256SUMS' "$build"
 for archive in $archives; do
     check "$archive holds its files of tests/shipped/shipped.txt, with their modes and owners" \
-          listed_as "$(entries "$version" "$archive")" listing "build/dist/$archive"
+          listed_as "$(entries "$version" "$archive")" listing "$build/dist/$archive"
 done
 
 # What the texts quote of the program is what it writes: the messages that
@@ -33,9 +36,9 @@ check "README.md quotes the program's messages as it writes them" quotes all lin
 
 # KEY's value in PRESET's target.txt; described says that each key is there
 # once, with a value of its kind (an installer and manuals only where they are).
-value() { sed -n "s/^$2 //p" "build/$1/target.txt"; }
+value() { sed -n "s/^$2 //p" "$build/$1/target.txt"; }
 described() {
-    local file=build/$1/target.txt key problems=""
+    local file=$build/$1/target.txt key problems=""
     readable "$file" || return 1
     for key in archive folder program linked built start strip objdump publisher install-folder bits; do
         [ "$(grep -c "^$key [^ ]" "$file")" = 1 ] || problems+="names no $key, or more than one"$'\n'
@@ -52,16 +55,16 @@ described() {
 # What CPack said it made, in make dist's log of the preset, is what
 # target.txt names.
 made() {
-    local log=build/$1.log
+    local log=$build/$1.log
     readable "$log" || return 1
-    listed_as "$(for file in $(value "$1" archive) $(value "$1" installer); do echo "$PWD/build/dist/$file"; done)" \
+    listed_as "$(for file in $(value "$1" archive) $(value "$1" installer); do echo "$(realpath "$build")/dist/$file"; done)" \
               sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$log"
 }
 
 # An archive unpacked by its kind into TREE, so that its files are in TOP.
 # A zip into a folder named after it, as File Explorer's Extract All does.
 unpack() {
-    local archive=build/dist/$1 tree=$2 top=$3
+    local archive=$build/dist/$1 tree=$2 top=$3
     readable "$archive" || return 1
     case $archive in
         *.tar.gz) tar -xzf "$archive" -C "$tree" ;;
@@ -85,9 +88,7 @@ footer_names() {
 rendered() { readable "$1" && mandoc -Tutf8 "$1" | col -b; }
 manuals() {
     local top=$1 manuals=$1/$2 page language file english italian
-    for page in $(find "$top" -path '*/share/man/*' -type f | sort); do
-        check "mandoc finds nothing in ${page#$root/}, style included" mandoc -Tlint -Wstyle "$page"
-    done
+    lint_manuals "$top" "$root/"
     for page in en=man1 it=it/man1; do
         language=${page%%=*} file=$(echo "$manuals/${page#*=}/cassa.1"*)
         check "man -L $language finds ${file#$root/}" ends with 0 "$file" env MANPATH="$manuals" man -L "$language" -w cassa
@@ -106,7 +107,7 @@ manuals() {
 opening() { lines_of "$1" | sed '/^CASSA(1)/,$d'; }
 windows_texts() {
     local archive=$1 top=$2 folder=$3 text
-    check "$archive holds its files at its top, so that Extract All makes one folder" at_top "build/dist/$archive"
+    check "$archive holds its files at its top, so that Extract All makes one folder" at_top "$build/dist/$archive"
     check "${top#$root/}/LICENSE.txt has CR LF line ends" crlf "$top/LICENSE.txt"
     for text in README.txt LEGGIMI.txt; do
         check "${top#$root/}/$text has CR LF line ends" crlf "$top/$text"
@@ -157,17 +158,17 @@ tests() {
         ctest --test-dir "${program%/*}/tests" -j "$jobs" --output-on-failure
 }
 
-root=$PWD/build/shipped
+root=$(realpath "$build")/shipped
 rm -rf "$root"
 for preset in $presets; do
-    check "build/$preset/target.txt says what $preset packages" described "$preset" || continue
+    check "$build/$preset/target.txt says what $preset packages" described "$preset" || continue
     archive=$(value "$preset" archive) installer=$(value "$preset" installer) folder=$(value "$preset" folder)
     tree=$root/$preset
     top=$tree/${folder#/} && top=${top%/}
     program=$top/$(value "$preset" program) linked=$(value "$preset" linked)
     check "$preset made $archive${installer:+ and $installer}, as its target.txt says" made "$preset"
 
-    [[ $archive != *.deb ]] || check "lintian finds nothing in $archive" lintian --fail-on error,warning "build/dist/$archive"
+    [[ $archive != *.deb ]] || check "lintian finds nothing in $archive" lintian --fail-on error,warning "$build/dist/$archive"
     mkdir -p "$tree"
     check "unpack $archive" unpack "$archive" "$tree" "$top" || continue
     manuals=$(value "$preset" manuals)
@@ -196,13 +197,18 @@ for preset in $presets; do
     else
         check "${program#$root/} has a stack canary" canary "$(value "$preset" built)" "$program" \
               "$(value "$preset" strip)" "$(value "$preset" objdump)" "$(value "$preset" start)"
+        # Once the canary's check has shown it to be the shipped one stripped.
+        [[ $archive == *.zip ]] || check "$(value "$preset" built) was built with -D_FORTIFY_SOURCE" \
+            fortified "$(value "$preset" objdump)" "$(value "$preset" built)"
     fi
 
     # The installer, under Wine in a prefix of its own: its version
     # information, what it installs and what its uninstaller leaves
-    # (nothing).
+    # (nothing). First installer.py itself, on a stand-in that must fail it.
+    [ -z "$installer" ] || check "installer.py rejects an installer that leaves files and a registry value" \
+        tests/checkers/installer-test.sh wine "$(value "$preset" icon)"
     [ -z "$installer" ] || check "$installer installs, runs and uninstalls cassa under Wine" \
-        /usr/bin/python3 -B tests/shipped/installer.py "$version" "build/dist/$installer" \
+        /usr/bin/python3 -B tests/shipped/installer.py "$version" "$build/dist/$installer" \
             "$(value "$preset" publisher)" "$(value "$preset" install-folder)" "$(value "$preset" bits)" wine \
             "$(value "$preset" icon)"
 

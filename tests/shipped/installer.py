@@ -16,7 +16,9 @@ Start menu folder cassa with shortcuts to cassa.exe and LEGGIMI.txt; an entry
 in the list of installed programs, in the registry view of BITS, with name,
 version and publisher, an icon and an uninstaller that are there, and a
 quiet uninstaller that is the same with /S. The installed cassa.exe must
-run, and write the dialogue that check.py holds it to. That quiet
+run, and write the dialogue that check.py holds it to (Wine's own lines on
+its standard error, which a busy machine brings, are taken out and named,
+not judged). That quiet
 uninstaller must leave no file or folder that was not there before the
 installer ran, and no registry key or value that names cassa. A 64-bit
 installer needs a 64-bit WINE (and its prefix). Needs pefile (Debian:
@@ -29,6 +31,10 @@ Both show ICON, cassa.exe's icon as the build drew it (CMake's), image for
 image, in Explorer, their title bars and their pages' headers, and the
 Start menu's cassa.lnk names no icon of its own, so that it shows
 cassa.exe's.
+
+Both tell every window that the environment changed (WM_SETTINGCHANGE
+"Environment") where they change the PATH, which Explorer needs to hand the
+new PATH on and Wine does not show: read from their code.
 
 /S puts the install folder on the system PATH (REG_EXPAND_SZ) once, whatever
 the PATH was before and after installing over an installation, so that a new
@@ -62,6 +68,20 @@ DEADLINE = 300
 # NSIS's uninstaller runs from a copy of itself in the user's temporary
 # folder, which it leaves for Windows to remove at the next start.
 UNINSTALLER_COPY = re.compile(r"/drive_c/users/[^/]+/(.+/)?Temp/~nsu[^/]*\.tmp(/[^/]+)?$")
+
+
+# Wine's own complaints on a program's standard error, which WINEDEBUG=-all
+# silences only in part: its client's errors (such as "wine client
+# error:c8: sendmsg: Socket operation on non-socket" on a busy machine) and
+# its debug channels' lines. cassa writes none of these.
+WINE_SAYS = re.compile(rb"(wine client error:|wine: |([0-9a-f]{4}:)?(fixme|err|warn|trace):)")
+
+
+def wine_said(stderr):
+    """A program's standard error without Wine's own lines, and those lines."""
+    lines = stderr.splitlines(keepends=True)
+    return (b"".join(line for line in lines if not WINE_SAYS.match(line)),
+            [line for line in lines if WINE_SAYS.match(line)])
 
 
 def version_information(path, version, publisher):
@@ -134,8 +154,8 @@ def tree(*folders):
 FIRST_HEADER = b"\xef\xbe\xad\xdeNullsoftInst"
 
 
-def nsis_strings(path):
-    """The texts compiled into an NSIS program, its LangStrings among them."""
+def nsis_header(path):
+    """The header of an NSIS program, uncompressed, or None."""
     data = pathlib.Path(path).read_bytes()
     at = data.find(FIRST_HEADER)
     if at < 0:
@@ -146,11 +166,64 @@ def nsis_strings(path):
     lzma1 = {"id": lzma.FILTER_LZMA1, "dict_size": dictionary,
              "lc": properties % 9, "lp": properties // 9 % 5, "pb": properties // 45}
     try:
-        header = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[lzma1]).decompress(stream[5:], length + 4)[4:]
+        return lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[lzma1]).decompress(stream[5:], length + 4)[4:]
     except lzma.LZMAError:
         return None
-    strings, languages = (struct.unpack_from("<i", header, 4 + 8 * block)[0] for block in (3, 4))
+
+
+def block(header, number):
+    """The offset and count of one of the header's blocks."""
+    return struct.unpack_from("<iI", header, 4 + 8 * number)
+
+
+def nsis_strings(path):
+    """The texts compiled into an NSIS program, its LangStrings among them."""
+    header = nsis_header(path)
+    if header is None:
+        return None
+    (strings, _), (languages, _) = block(header, 3), block(header, 4)
     return header[strings:languages].decode("utf-16-le", errors="replace").split("\0")
+
+
+# The 3rd block holds the instructions, 7 numbers each: the operation, then
+# its arguments, strings given by where they start in the strings' block (in
+# characters; a string may be the end of a longer one, so the strings alone
+# cannot tell whether a SendMessage is there). SendMessage's are its output,
+# window, message, wParam, lParam, and flags: 2 for an lParam passed as a
+# string, the timeout times 4.
+SEND_MESSAGE = 33
+
+
+def broadcasts(path):
+    """Whether an NSIS program tells every window that the environment
+    changed (WM_SETTINGCHANGE, "Environment"), as Explorer needs to hand the
+    new PATH on; Wine shows nothing of it."""
+    header = nsis_header(path)
+    if header is None:
+        return False
+    (entries, count), (strings, _) = block(header, 2), block(header, 3)
+
+    def text(offset):
+        if offset < 0:
+            return None
+        start = strings + 2 * offset
+        end = start
+        while header[end:end + 2] not in (b"\0\0", b""):
+            end += 2
+        return header[start:end].decode("utf-16-le", errors="replace")
+
+    def number(offset):
+        try:
+            return int(text(offset) or "", 0)
+        except ValueError:
+            return None
+
+    for at in range(entries, entries + 28 * count, 28):
+        which, _, window, message, _, lparam, flags = struct.unpack_from("<7i", header, at)
+        if which == SEND_MESSAGE and number(window) == 0xFFFF and number(message) == 0x1A and flags & 2 \
+                and text(lparam) == "Environment":
+            return True
+    return False
 
 
 def resources(path):
@@ -377,16 +450,25 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
         case = check.read_table(TESTS / "behaviour" / "cases.txt")["amount: a half price"]
         ran = windows(f"{target}\\cassa.exe", typed=case.typed)
         expected = check.expected(case, b"\r\n")
-        if (ran.stdout, ran.stderr, ran.returncode) != expected:
+        stderr, wine_lines = wine_said(ran.stderr)
+        if (ran.stdout, stderr, ran.returncode) != expected:
             problems.append(f"the installed cassa.exe, given '4.5 3', should write {expected[0]!r} and"
                             f" {expected[1]!r} on standard error, exit status {expected[2]}; wrote {ran.stdout!r},"
-                            f" {ran.stderr!r}, exit status {ran.returncode}")
+                            f" {stderr!r}, exit status {ran.returncode}"
+                            + (f" (and Wine wrote, taken out: {wine_lines!r})" if wine_lines else ""))
+        elif wine_lines:
+            print(f"the installed cassa.exe: Wine's own lines, taken out of its standard error: {wine_lines!r}")
 
         problems += own_texts(setup, installed / "Uninstall.exe", version, publisher)
         for what, path, where in (("the installer", pathlib.Path(setup), "MUI_ICON"),
                                   ("the installed Uninstall.exe", installed / "Uninstall.exe", "MUI_UNICON")):
             if path.exists():
                 problems += icon_problems(pefile.PE(path), icon, what, f"cmake/NSIS.template.in's {where}")
+        for name, path in (("installer", setup), ("uninstaller", installed / "Uninstall.exe")):
+            if os.path.exists(path) and not broadcasts(path):
+                problems.append(f"the {name} {path} does not tell Windows that the environment changed"
+                                f" (SendMessage HWND_BROADCAST WM_SETTINGCHANGE \"STR:Environment\", in"
+                                f" cmake/NSIS.template.in), so Explorer would go on handing the old PATH on")
 
         # Windows asks for an administrator's rights only where the manifest
         # says so, and Program Files and HKLM need them.

@@ -115,6 +115,9 @@ check "make dist refuses a file that git does not know among the sources" ends w
 check "make dist without fakeroot names it" ends with 2 "fakeroot not found: apt-get install fakeroot" \
       without fakeroot make dist SNAPSHOT=1
 snapshot=$(project_version)~snapshot
+# A tarball's folder from its entries (mode, owner, path), as listing and
+# entries give them.
+folders() { awk '{print $3}' | sed 's,/.*,,' | sort -u; }
 # Every archive's name, the folder in a tarball, the package's version and
 # the version that cassa.exe shows, for the archives that
 # tests/shipped/shipped.txt lists, with the snapshot's version.
@@ -124,7 +127,7 @@ snapshot_marks() {
     ls build/dist
     for archive in $(archives "$snapshot"); do
         case $archive in
-            *.tar.gz) tar -tzf "build/dist/$archive" | sed 's,/.*,,' | sort -u ;;
+            *.tar.gz) listing "build/dist/$archive" | folders ;;
             *.deb) dpkg-deb -f "build/dist/$archive" Version ;;
             *.zip) unzip -p "build/dist/$archive" cassa.exe | strings -el | grep -x "$snapshot" || true ;;
         esac
@@ -135,7 +138,7 @@ snapshot_named() {
     archives "$snapshot" && echo SHA256SUMS || return 1
     for archive in $(archives "$snapshot"); do
         case $archive in
-            *.tar.gz) entries "$snapshot" "$archive" | awk '{print $3}' | sed 's,/.*,,' | sort -u ;;
+            *.tar.gz) entries "$snapshot" "$archive" | folders ;;
             *.deb | *.zip) echo "$snapshot" ;;
         esac
     done
