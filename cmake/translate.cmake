@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: MIT
-# The Italian manual page and Windows text, translated by po4a from the
-# English ones with doc/po/it.po, into OUT/cassa.1 and OUT/windows.txt. Every
-# text must have a translation that is not fuzzy: a manual that is part
-# English never ships.
-#   cmake -DPO4A=... -DMANDOC=... -DSOURCE=<the sources> -DOUT=<folder> -DCASSA_VERSION=1.2.0
-#         "-DCASSA_DATE=December 24, 2026" -DCASSA_PACKAGE_FILE_NAME=cassa-1.2.0-windows-i686
-#         -P translate.cmake
+# The manual pages as they are installed, man(7) both: the English one,
+# from ENGLISH (the mdoc page, configured), into ENGLISH_OUT; and the Italian
+# page and Windows text, translated by po4a with doc/po/it.po, into
+# OUT/cassa.1 and OUT/windows.txt. Every text must have a translation that is
+# not fuzzy: a manual that is part English never ships.
+#   cmake -DPO4A=... -DMANDOC=... -DSOURCE=<the sources> -DOUT=<folder> -DENGLISH=cassa.mdoc.1
+#         -DENGLISH_OUT=cassa.1 -DCASSA_VERSION=1.2.0 "-DCASSA_DATE=December 24, 2026"
+#         -DCASSA_PACKAGE_FILE_NAME=cassa-1.2.0-windows-i686 -P translate.cmake
 if(NOT PO4A OR NOT MANDOC)
     include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
     cassa_require(po4a "to translate the manual")
@@ -70,6 +71,10 @@ execute_process(COMMAND perl -CSD -i -ne [[
     }
     print "$line\n";
 ]] ${OUT}/cassa.1 COMMAND_ERROR_IS_FATAL ANY)
+
+# groff's mdoc, Debian 12's at least, heads a page "BSD General Commands
+# Manual"; in man(7) the header is the page's own.
+execute_process(COMMAND ${MANDOC} -T man ${ENGLISH} OUTPUT_FILE ${ENGLISH_OUT} COMMAND_ERROR_IS_FATAL ANY)
 
 # mdoc names the volume and the first section, and writes the date, in
 # English whatever the page's language. mandoc turns the page into man(7),

@@ -17,6 +17,11 @@ string(ASCII 128 follow_first)
 string(ASCII 191 follow_last)
 set(follow "${follow_first}-${follow_last}")
 string(REGEX REPLACE "[^${follow}${backspace}][${follow}]*${backspace}" "" page "${page}")
+# mandoc's ASCII quotes a word `so'; Notepad's readers expect 'so', as the
+# Italian text's UTF-8 has it.
+if(ENCODING STREQUAL "ascii")
+    string(REGEX REPLACE "`([^`'\n]*)'" "'\\1'" page "${page}")
+endif()
 file(READ ${START} start)
 string(REPLACE "\n" "\r\n" text "${start}${page}")
 if(ENCODING STREQUAL "utf8")

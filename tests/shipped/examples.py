@@ -10,11 +10,15 @@ write with what the text shows.
       rule in prose, "3 are charged as 2, 6 as 5" ("3 si pagano come 2"),
       run as a price of 1 and that quantity; "`0.1 7` gives `0.6`", as typed.
   examples.py cmd TEXT PROGRAM.exe -- WINE...
-      the Command Prompt lines of a Windows text: each command indented by
-      four blanks and the lines under it, indented by eight, that it shows;
-      run by Wine's cmd in a folder of their own, with PROGRAM.exe as
-      cassa.exe in another folder on PATH.
-      PowerShell's lines (".\\cassa") are not run.
+      the command lines of a Windows text: each command indented by four
+      blanks and the lines under it, indented by eight, that it shows; a
+      block of them is PowerShell's when the paragraph before it names
+      PowerShell, else the Command Prompt's. They are run twice by Wine's cmd
+      in a folder of their own (PowerShell's as the cmd lines that do what
+      PowerShell would), with PROGRAM.exe as cassa.exe in another folder:
+      as the installer leaves it, on PATH; and as the zip leaves it, in
+      %USERPROFILE%\\Downloads\\FOLDER, after the text's own PATH line for
+      that shell ("set PATH=" or "$env:Path +="), which must name it.
 
 A session that types at the keyboard (its prompt followed by the numbers)
 needs a person, and is left to the console tests. What a command writes on
@@ -52,19 +56,45 @@ def sh_sessions(numbered):
     return sessions
 
 
+PATH_STEP = {"cmd": re.compile(r"set PATH=%PATH%;(.+)"),
+             "powershell": re.compile(r'\$env:Path \+= ";(.+)"')}
+
+
 def cmd_sessions(numbered):
-    """(line number, command, lines it shows) of each Command Prompt line."""
-    sessions = []
+    """(line number, command, lines it shows, shell) of each command line."""
+    sessions, paragraph, shell = [], [], "cmd"
     for index, (number, line) in enumerate(numbered):
-        if indentation(line) != 4 or not line.strip() or ".\\" in line:
+        if indentation(line) == 0 and line.strip():
+            paragraph.append(line)
+            continue
+        if paragraph:
+            shell = "powershell" if "PowerShell" in " ".join(paragraph) else "cmd"
+            paragraph = []
+        if indentation(line) != 4 or not line.strip():
             continue
         shown = []
         for _, after in numbered[index + 1:]:
             if indentation(after) != 8 or not after.strip():
                 break
             shown.append(after.strip())
-        sessions.append((number, line.strip(), shown))
+        sessions.append((number, line.strip(), shown, shell))
     return sessions
+
+
+def powershell(command, work):
+    """The cmd line that does what PowerShell 5.1 does for COMMAND, for the
+    forms the texts use, or None. Its echo writes each word as a line of
+    UTF-16 with a mark, so that file is written here."""
+    if match := PATH_STEP["powershell"].fullmatch(command):
+        return "set PATH=%PATH%;" + re.sub(r"\$env:(\w+)", r"%\1%", match[1])
+    if match := re.fullmatch(r"echo ((?:\w+ )*\w+) > ([\w.]+)", command):
+        (work / match[2]).write_bytes("".join(f"{word}\r\n" for word in match[1].split()).encode("utf-16"))
+        return "rem"
+    if match := re.fullmatch(r'"([^"%&|<>]*)" \| (cassa.*)', command):
+        return f"echo {match[1]}| {match[2]}"
+    if re.fullmatch(r"cassa(?: [\w.-]+)*", command):
+        return command
+    return None
 
 
 CHARGED = re.compile(r"\b(\d+)\s+(?:are\s+charged\s+as|si\s+pagano\s+come|as|come)\s+(\d+)\b")
@@ -116,6 +146,75 @@ def typed_at_keyboard(shown):
                for line in shown)
 
 
+def compared(path, number, command, shown, done, who=""):
+    got = (done.stdout + done.stderr).decode(errors="replace").replace("\r\n", "\n").splitlines()
+    if got == shown and done.returncode == 0:
+        return []
+    return [f"{path}:{number}: {command}{who}\n  the text shows {shown!r}\n"
+            f"  it wrote       {got!r}, exit status {done.returncode}"]
+
+
+def run_windows(path, sessions, program, runner, work, environment):
+    """Runs each line as the installer's user and as the zip's types it."""
+    failures, steps = [], {}
+    for number, command, _, shell in sessions:
+        if match := PATH_STEP[shell].fullmatch(command):
+            steps[shell] = (number, command, match[1])
+    for shell in PATH_STEP:
+        if shell not in steps:
+            failures.append(f"{path}: no PATH line for the zip's users in {shell}, "
+                            f"as {PATH_STEP[shell].pattern!r}")
+    if failures:
+        return failures
+    # The zip's folder, from the Command Prompt's line, in a user profile of
+    # this run's own, where the PowerShell line must name it too.
+    profile = work / "profile"
+    folder = steps["cmd"][2]
+    if not folder.startswith("%USERPROFILE%\\"):
+        return [f"{path}:{steps['cmd'][0]}: the PATH line should start the folder with %USERPROFILE%\\"]
+    unzipped = profile.joinpath(*folder.split("\\")[1:])
+    unzipped.mkdir(parents=True)
+    shutil.copy(program, unzipped / "cassa.exe")
+    installed = work / "installed"
+    installed.mkdir()
+    shutil.copy(program, installed / "cassa.exe")
+    for who in "installer", "zip":
+        documents = work / f"Documents-{who}"
+        documents.mkdir()
+        for number, command, shown, shell in sessions:
+            if typed_at_keyboard(shown) or PATH_STEP[shell].fullmatch(command):
+                continue
+            line = command if shell == "cmd" else powershell(command, documents)
+            if ".\\" in command:
+                failures.append(f"{path}:{number}: {command}\n  .\\ runs a program from the current folder, "
+                                f"and cassa.exe is not in the user's own; name it as cassa")
+                continue
+            if line is None:
+                failures.append(f"{path}:{number}: {command}\n  is not a PowerShell line that examples.py "
+                                f"knows how to run; give it a form in powershell() there")
+                continue
+            batch = ["@echo off", f"set USERPROFILE=Z:{profile}".replace("/", "\\")]
+            if who == "zip":
+                step = steps[shell][1]
+                batch.append(step if shell == "cmd" else powershell(step, documents))
+            batch.append(line)
+            script = documents / "example.cmd"
+            script.write_bytes("".join(f"{part}\r\n" for part in batch).encode())
+            run = dict(environment)
+            if who == "installer":
+                run["WINEPATH"] = f"Z:{installed}"
+            try:
+                done = subprocess.run([*runner, "cmd", "/c", "example.cmd"], cwd=documents, env=run,
+                                      capture_output=True, timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                failures.append(f"{path}:{number}: {command}\n  did not end in {DEADLINE:g} s")
+                continue
+            finally:
+                script.unlink()
+            failures += compared(path, number, command, shown, done, f"  (in {shell}, cassa from the {who})")
+    return failures
+
+
 def main(args):
     split = args.index("--")
     kind, path, rest, runner = args[0], args[1], args[2:split], args[split + 1:]
@@ -139,29 +238,21 @@ def main(args):
             wrapper.chmod(0o755)
             environment["PATH"] = f"{tools}{os.pathsep}{environment['PATH']}"
         else:
-            # As the texts have it: cassa on PATH, as the installer puts it,
-            # and the commands typed in a folder of the user's own.
-            installed = work / "cassa"
-            installed.mkdir()
-            shutil.copy(rest[0], installed / "cassa.exe")
-            environment["WINEPATH"] = f"Z:{installed}"
-            work = work / "Documents"
-            work.mkdir()
-        for number, command, shown in sessions:
+            failures += run_windows(path, sessions, rest[0], runner, work, environment)
+            ran = 2 * sum(not typed_at_keyboard(shown) and not PATH_STEP[shell].fullmatch(command)
+                          for _, command, shown, shell in sessions)
+        for number, command, shown in sessions if kind == "sh" else []:
             if typed_at_keyboard(shown):
                 print(f"{path}:{number}: {command}: types at the keyboard, so it is left to the console tests")
                 continue
             ran += 1
-            line = ["sh", "-c", command] if kind == "sh" else [*runner, "cmd", "/c", command]
             try:
-                done = subprocess.run(line, cwd=work, env=environment, capture_output=True, timeout=DEADLINE)
+                done = subprocess.run(["sh", "-c", command], cwd=work, env=environment, capture_output=True,
+                                      timeout=DEADLINE)
             except subprocess.TimeoutExpired:
                 failures.append(f"{path}:{number}: {command}\n  did not end in {DEADLINE:g} s")
                 continue
-            got = (done.stdout + done.stderr).decode(errors="replace").replace("\r\n", "\n").splitlines()
-            if got != shown or done.returncode != 0:
-                failures.append(f"{path}:{number}: {command}\n  the text shows {shown!r}\n"
-                                f"  it wrote       {got!r}, exit status {done.returncode}")
+            failures += compared(path, number, command, shown, done)
     print(f"{path}: {ran} examples run, {len(failures)} gave otherwise than the text shows")
     if not ran:
         failures.append(f"{path}: no example found to run")

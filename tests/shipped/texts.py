@@ -12,6 +12,13 @@ file and the line to change.
       translation, not fuzzy, of every English text, is as make translation
       writes it, and the Italian Windows text has no line over 79 columns.
       Where po4a is missing, says how to install it and exits 77 (skipped).
+  texts.py manuals INSTALL_MAN LANGUAGE=PAGE...
+      each manual page as man shows it in 80 columns (MANWIDTH=80): headed
+      by its own volume's name (English, "General Commands Manual", not
+      groff's "BSD General Commands Manual"; Italian, "Manuale dei comandi
+      generali"), no line over 80 columns, and each line that it quotes of
+      the program's messages on one line. Where man is missing, says how to
+      install it and exits 77 (skipped).
   texts.py width LIMIT FILE...
       no line of FILE is over LIMIT columns, Markdown's tables aside.
 
@@ -189,6 +196,46 @@ def translation(install_po4a):
         sys.exit("\n".join(problems))
 
 
+VOLUMES = {"en": "General Commands Manual", "it": "Manuale dei comandi generali"}
+MAN_WIDTH = 80
+
+
+def manuals(install_man, *pages):
+    if not shutil.which("man"):
+        print(f"man not found, so the manuals are not rendered: {install_man}")
+        sys.exit(SKIPPED)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    from check import HOMES, pattern
+    lines = {line.strip() for text, _ in HOMES.values() for line in text.split(b"\n") if len(line.strip()) > 20}
+    problems = []
+    for language, page in (argument.split("=", 1) for argument in pages):
+        done = subprocess.run(["man", "-l", page], capture_output=True, timeout=60,
+                              env=dict(os.environ, MANWIDTH=str(MAN_WIDTH), LC_ALL="C.UTF-8", MAN_KEEP_FORMATTING="",
+                                       MANPAGER="cat", PAGER="cat"))
+        # Bold and underline are overstruck: a character, a backspace, a character.
+        shown = re.sub(r".\x08", "", done.stdout.decode(errors="replace")).expandtabs()
+        if done.returncode != 0 or not shown.strip():
+            problems.append(f"man -l {page} should show the page with status 0; got {done.returncode} and:\n"
+                            f"{done.stderr.decode(errors='replace')}")
+            continue
+        header = shown.splitlines()[0]
+        if header.split() != ["CASSA(1)", *VOLUMES[language].split(), "CASSA(1)"]:
+            problems.append(f"{page}: man heads it {header.strip()!r}, not CASSA(1) {VOLUMES[language]} CASSA(1);"
+                            f" cmake/translate.cmake makes its header")
+        for number, line in enumerate(shown.splitlines(), 1):
+            if len(line) > MAN_WIDTH:
+                problems.append(f"{page}: man's line {number} is {len(line)} columns wide, over {MAN_WIDTH}"
+                                f" (doc/cassa.1.in, or its translation in doc/po/it.po): {line.strip()}")
+        for message in sorted(lines):
+            for found in re.finditer(pattern(message), shown):
+                if "\n" in found[0]:
+                    quoted = " / ".join(part.strip() for part in found[0].splitlines())
+                    problems.append(f"{page}: man breaks a line of the program's over two: {quoted}"
+                                    f" (doc/cassa.1.in: a literal display keeps it whole)")
+    if problems:
+        sys.exit("\n".join(problems))
+
+
 def width(limit, paths):
     wide = []
     for path in paths:
@@ -205,6 +252,8 @@ def main(args):
         changelog(*args[1:])
     elif args[0] == "translation":
         translation(*args[1:])
+    elif args[0] == "manuals":
+        manuals(*args[1:])
     elif args[0] == "width":
         width(int(args[1]), args[2:])
     else:

@@ -147,4 +147,42 @@ check "make dist SNAPSHOT=1 marks a snapshot in every name and version" listed_a
       "$(snapshot_named)" snapshot_marks
 git checkout -q src/main.cpp && rm tests/new.txt src/new.cpp
 
+# README.md's tarball line, as root, over folders that were there before
+# it: Debian's /usr/local is root:staff 2775, and must stay so.
+readme_tar() {
+    local prefix=$work/usr-local line folder shown
+    line=$(sed -n '/^    tar -xzf cassa-\*-linux-x86_64/,/[^\\]$/p' README.md | sed 's/\\$//' | tr -s ' \n' ' ')
+    [[ $line == *" -C /usr/local"* ]] || { echo "README.md has no tar line that extracts into /usr/local"; return 1; }
+    mkdir -p "$prefix/bin" "$prefix/share/man" "$prefix/share/doc" &&
+        chgrp -R staff "$prefix" && chmod -R 2775 "$prefix" || return 1
+    (cd build/dist && eval "${line// -C \/usr\/local/ -C \"\$prefix\"}") || return 1
+    for folder in . bin share share/man share/doc; do
+        shown=$(stat -c '%U:%G %a' "$prefix/$folder")
+        [ "$shown" = "root:staff 2775" ] || { echo "README.md's line: $line"; echo "it left $folder $shown"; return 1; }
+    done
+    test -x "$prefix/bin/cassa" && echo "the folders as they were, cassa installed"
+}
+# An install as root of a build of a user's own, as README.md has it with
+# sudo, leaves the user's tree as the user's: make clean still works.
+as_user() { runuser -u cassa-ci -- env HOME=/home/cassa-ci "$@"; }
+clean_after_install() {
+    local tree
+    tree=$(mktemp -d) && chmod 755 "$tree" && git clone -q . "$tree/clone" && chown -R cassa-ci "$tree/clone" &&
+        as_user make -C "$tree/clone" >/dev/null && cmake --install "$tree/clone/build/release" --prefix "$tree/prefix" \
+        >/dev/null || return 1
+    as_user make -C "$tree/clone" clean 2>&1 && [ ! -e "$tree/clone/build" ] && echo "make clean removed build/"
+    local status=$?
+    rm -rf "$tree"
+    return $status
+}
+if [ "$(id -u)" = 0 ] && [ "$(cat /proc/self/uid_map | awk '{print $2; exit}')" = 0 ] &&
+        id -u cassa-ci >/dev/null 2>&1 && getent group staff >/dev/null; then
+    check "README.md's tar line as root keeps a root:staff 2775 /usr/local as it was" \
+          ends with 0 "the folders as they were, cassa installed" readme_tar
+    check "make clean works as the user after a root install of the user's build" \
+          ends with 0 "make clean removed build/" clean_after_install
+else
+    echo "skipped: the installs as root (they need root, a user cassa-ci, as .ci/run makes, and a group staff)"
+fi
+
 summary "ways-in"
