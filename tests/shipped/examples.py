@@ -34,7 +34,7 @@ import subprocess
 import sys
 import tempfile
 
-from check import DEADLINE, PROMPT, RESULT, roff_text
+from check import DEADLINE, PROMPT, RESULT, judged, roff_text
 
 
 def indentation(line):
@@ -148,7 +148,8 @@ def typed_at_keyboard(shown):
 
 def compared(path, number, command, shown, done, who=""):
     got = (done.stdout + done.stderr).decode(errors="replace").replace("\r\n", "\n").splitlines()
-    if got == shown and done.returncode == 0:
+    # A session shows both streams together, as a terminal does.
+    if not judged((got, [], done.returncode), (shown, [], 0)):
         return []
     return [f"{path}:{number}: {command}{who}\n  the text shows {shown!r}\n"
             f"  it wrote       {got!r}, exit status {done.returncode}"]
