@@ -9,6 +9,7 @@
 #   CASSA_CHANGELOG_MAINTAINER    who signed it: cassa developers <cassa@example.org>
 #   CASSA_CHANGELOG_DATE     its date as written, dpkg's Date: Thu, 24 Dec 2026 21:15:00 +0000
 #   CASSA_DATE               that day as mdoc's .Dd writes it: December 24, 2026
+#   CASSA_DATE_NUMBERS       and as year, month and day: 2026-12-24
 # and configures again when the changelog changes. Run as a script, it
 # prints them as fields, dpkg's Version:, Distribution:, Maintainer: and
 # Date:, and Cassa-Date:
@@ -77,6 +78,13 @@ while(NOT DEFINED CASSA_CHANGELOG_DATE)
         # As a number: mdoc writes the 3rd as 3, not as the changelog's 03.
         math(EXPR cassa_day "${CMAKE_MATCH_4}")
         set(CASSA_DATE "${cassa_month} ${cassa_day}, ${CMAKE_MATCH_6}")
+        # Two digits each, from 101 and 100 on.
+        list(FIND cassa_months ${CMAKE_MATCH_5} cassa_month)
+        math(EXPR cassa_month "${cassa_month} + 101")
+        math(EXPR cassa_day "${cassa_day} + 100")
+        string(SUBSTRING ${cassa_month} 1 2 cassa_month)
+        string(SUBSTRING ${cassa_day} 1 2 cassa_day)
+        set(CASSA_DATE_NUMBERS "${CMAKE_MATCH_6}-${cassa_month}-${cassa_day}")
     elseif(cassa_line MATCHES "${cassa_heading}")
         message(FATAL_ERROR "${CHANGELOG}:${cassa_number}: a heading within the newest entry, "
                             "before its trailer: ${cassa_line}")
