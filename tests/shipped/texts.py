@@ -88,17 +88,17 @@ def changelog(cmake, version, contact, install_dpkg):
     if entry["Version"] != version:
         problems.append(f"doc/changelog:{heading}: the newest entry is for {entry['Version']}, but "
                         f"CMakeLists.txt:{line_of(PROJECT, 'CMakeLists.txt')} makes the version "
-                        f"{version}: add an entry for {version} ({dch} -v {version} -D unstable, or by hand), or give project() the "
-                        f"entry's version")
+                        f"{version}: add an entry for {version} ({dch} -v {version} -D unstable, or by hand), "
+                        f"or give project() the entry's version")
     if "UNRELEASED" in entry["Distribution"].split():
         problems.append(f"doc/changelog:{heading}: the newest entry goes to {entry['Distribution']}, which "
-                        f"never ships (lintian rejects the package): make it unstable ({dch} --release -D unstable, "
-                        f"or by hand)")
+                        f"never ships: dch writes it unless given -D; make it unstable "
+                        f"({dch} --release -D unstable, or by hand)")
     if entry["Maintainer"] != contact:
         problems.append(f"doc/changelog:{trailer}: the newest entry is signed {entry['Maintainer']!r}, but "
                         f"the package's maintainer is {contact!r} (CMakeLists.txt:"
-                        f"{line_of(CONTACT, 'CMakeLists.txt')}): sign it so (dch -m "
-                        f"keeps the signature of the entry before it; DEBFULLNAME and DEBEMAIL give another)")
+                        f"{line_of(CONTACT, 'CMakeLists.txt')}): sign it so (dch -m keeps the signature "
+                        f"of the entry before it; DEBFULLNAME and DEBEMAIL give another)")
 
     # What the manuals' footers show.
     day = calendar_day(entry["Date"])
