@@ -12,7 +12,7 @@
 #   CASSA_DATE_NUMBERS       and as year, month and day: 2026-12-24
 # and configures again when the changelog changes. Run as a script, it
 # prints them as fields, dpkg's Version:, Distribution:, Maintainer: and
-# Date:, and Cassa-Date:
+# Date:, and Cassa-Date: and Cassa-Date-Numbers:
 #   cmake [-DCHANGELOG=FILE] -P cmake/changelog.cmake
 # A changelog whose newest entry cannot be read stops either, naming its line.
 if(NOT CHANGELOG)
@@ -73,14 +73,13 @@ while(NOT DEFINED CASSA_CHANGELOG_DATE)
         endif()
         set(CASSA_CHANGELOG_MAINTAINER "${CMAKE_MATCH_1}")
         set(CASSA_CHANGELOG_DATE "${CMAKE_MATCH_2}")
-        list(FIND cassa_months ${CMAKE_MATCH_5} cassa_month)
-        list(GET cassa_months_in_full ${cassa_month} cassa_month)
+        list(FIND cassa_months ${CMAKE_MATCH_5} cassa_index)
+        list(GET cassa_months_in_full ${cassa_index} cassa_month)
         # As a number: mdoc writes the 3rd as 3, not as the changelog's 03.
         math(EXPR cassa_day "${CMAKE_MATCH_4}")
         set(CASSA_DATE "${cassa_month} ${cassa_day}, ${CMAKE_MATCH_6}")
-        # Two digits each, from 101 and 100 on.
-        list(FIND cassa_months ${CMAKE_MATCH_5} cassa_month)
-        math(EXPR cassa_month "${cassa_month} + 101")
+        # Two digits each: the last two of 101 to 112, and of 101 to 131.
+        math(EXPR cassa_month "${cassa_index} + 101")
         math(EXPR cassa_day "${cassa_day} + 100")
         string(SUBSTRING ${cassa_month} 1 2 cassa_month)
         string(SUBSTRING ${cassa_day} 1 2 cassa_day)
@@ -94,5 +93,6 @@ endwhile()
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     execute_process(COMMAND ${CMAKE_COMMAND} -E echo
         "Version: ${CASSA_CHANGELOG_VERSION}\nDistribution: ${CASSA_CHANGELOG_DISTRIBUTION}\nMaintainer: \
-${CASSA_CHANGELOG_MAINTAINER}\nDate: ${CASSA_CHANGELOG_DATE}\nCassa-Date: ${CASSA_DATE}")
+${CASSA_CHANGELOG_MAINTAINER}\nDate: ${CASSA_CHANGELOG_DATE}\nCassa-Date: ${CASSA_DATE}\nCassa-Date-Numbers: \
+${CASSA_DATE_NUMBERS}")
 endif()

@@ -264,9 +264,9 @@ def main(program):
          release("signed", ["9.9.9", "9.9.8"], signed="root <root@machine.local>"), {}, False,
          "doc/changelog:5: the newest entry is signed 'root <root@machine.local>', but the package's "
          f"maintainer is {TESTER!r}"),
-        ("texts.py changelog passes an entry of the 3rd written 03, the manuals' date January 3",
+        ("texts.py changelog passes an entry of the 3rd written 03, the manuals' date January 3 and 2026-01-03",
          release("third", ["9.9.9", "9.9.8"], day="Sat, 03 Jan"), {}, True,
-         "dated Sat, 03 Jan 2026 21:15:00 +0000 (January 3, 2026)"),
+         "dated Sat, 03 Jan 2026 21:15:00 +0000 (January 3, 2026; 2026-01-03)"),
         ("examples.py passes a text whose examples are right", [*EXAMPLES, good_text, "--", program], {}, True,
          "good.md: 4 examples run, 0 gave otherwise"),
         ("examples.py fails a wrong amount", [*EXAMPLES, good_text, "--", *stand_in("amount")], {}, False,

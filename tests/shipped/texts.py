@@ -105,9 +105,14 @@ def changelog(cmake, version, contact, install_dpkg):
     if not day:
         problems.append(f"doc/changelog:{trailer}: the newest entry's date, {entry['Date']!r}, is no day "
                         f"of the calendar, or not that week day")
-    elif entry["Cassa-Date"] != f"{day:%B} {day.day}, {day.year}":
-        problems.append(f"doc/changelog:{trailer}: the manuals' date should be {day:%B} {day.day}, {day.year}; "
-                        f"cmake/changelog.cmake makes it {entry['Cassa-Date']!r}")
+    else:
+        if entry["Cassa-Date"] != f"{day:%B} {day.day}, {day.year}":
+            problems.append(f"doc/changelog:{trailer}: the manuals' date should be {day:%B} {day.day}, "
+                            f"{day.year}; cmake/changelog.cmake makes it {entry['Cassa-Date']!r}")
+        # The Italian manual's.
+        if entry["Cassa-Date-Numbers"] != f"{day:%Y-%m-%d}":
+            problems.append(f"doc/changelog:{trailer}: the Italian manual's date should be {day:%Y-%m-%d}; "
+                            f"cmake/changelog.cmake makes it {entry['Cassa-Date-Numbers']!r}")
 
     # --all: dpkg reads the newest entry alone unless asked for more, and
     # warns only of what it reads.
@@ -131,7 +136,7 @@ def changelog(cmake, version, contact, install_dpkg):
     if problems:
         sys.exit("\n".join(problems))
     print(f"doc/changelog:{heading}: the newest entry is for {version}, dated {entry['Date']} "
-          f"({entry['Cassa-Date']})")
+          f"({entry['Cassa-Date']}; {entry['Cassa-Date-Numbers']})")
 
 
 def po_string(lines):
