@@ -86,13 +86,9 @@ set(header "\n\\.TH \"CASSA\" \"1\" \"([A-Z][a-z]+) ([0-9]+), ([0-9]+)\" (\"[^\"
 if(NOT page MATCHES "${header}")
     message(FATAL_ERROR "mandoc gave the Italian manual no header .TH \"CASSA\" \"1\" \"Month day, year\"")
 endif()
-set(months January February March April May June July August September October November December)
-list(FIND months ${CMAKE_MATCH_1} month)
-math(EXPR month "${month} + 101")
-math(EXPR day "${CMAKE_MATCH_2} + 100")
-string(SUBSTRING ${month} 1 2 month)
-string(SUBSTRING ${day} 1 2 day)
+# That date is the changelog's, whose reader gives it so too.
+include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
 string(REGEX REPLACE "${header}"
-       "\n.TH \"CASSA\" \"1\" \"\\3-${month}-${day}\" \\4 \"Manuale dei comandi generali\"\n" page "${page}")
+       "\n.TH \"CASSA\" \"1\" \"${CASSA_DATE_NUMBERS}\" \\4 \"Manuale dei comandi generali\"\n" page "${page}")
 string(REPLACE "\n.SH \"NAME\"\n" "\n.SH \"NOME\"\n" page "${page}")
 file(WRITE ${OUT}/cassa.1 "${page}")

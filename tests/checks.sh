@@ -7,7 +7,8 @@
 #                            output, and its status is 1, for the checks that
 #                            build on it
 #   summary NAME             the closing line, and the status of the whole
-#   project_version          the version that CMakeLists.txt gives the project
+#   project_version          the version that CMakeLists.txt gives the project, as
+#                            CMake reads it, whatever else project() holds
 #   shipped VERSION [FILE]   the lines of tests/shipped/shipped.txt (or FILE), its
 #                            comments aside, with VERSION for "VERSION": archive,
 #                            mode, owner and path of each file that make dist ships
@@ -77,7 +78,12 @@ summary() {
     [ "$failed" = 0 ]
 }
 
-project_version() { sed -n 's/^project(cassa VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt; }
+# Configuring the release tree writes it into build/release/target.txt.
+project_version() {
+    cmake --preset release >/dev/null && readable build/release/target.txt &&
+        sed -n 's/^version //p' build/release/target.txt | grep . ||
+        { echo "project_version: CMake gave no version in build/release/target.txt" >&2; return 1; }
+}
 
 shipped() {
     local file=${2:-tests/shipped/shipped.txt}

@@ -56,6 +56,8 @@ def said(*parts):
     return repr(b"".join(part if isinstance(part, bytes) else part.encode() for part in parts))
 
 
+# Who signs the changelogs of texts.py's releases, the maintainer given.
+TESTER = "A Tester <tester@example.org>"
 # Short deadlines, so that a hang or a stall shows in seconds.
 QUICK = {"CASSA_DEADLINE": "2", "CASSA_ALONE_DEADLINE": "5"}
 
@@ -127,9 +129,10 @@ def main(program):
     table = text("table.md", "A table:\n\n| " + "column | " * 12 + "\n")
     accented = text("accented.txt", "è" * 79 + "\n")
 
-    def release(name, versions):
+    def release(name, versions, newest="unstable", signed=TESTER, day="Thu, 24 Dec"):
         """A folder of the sources that texts.py changelog reads: the project
-        at 9.9.9, and a changelog of the versions given, the newest first."""
+        at 9.9.9 and signed by TESTER, and a changelog of the versions given,
+        the newest first, going to NEWEST, signed SIGNED on DAY."""
         folder = work / name
         (folder / "cmake").mkdir(parents=True)
         (folder / "doc").mkdir()
@@ -137,11 +140,13 @@ def main(program):
         (folder / "CMakeLists.txt").write_text("cmake_minimum_required(VERSION 3.20)\n"
                                                "project(cassa VERSION 9.9.9 LANGUAGES CXX)\n")
         (folder / "doc" / "changelog").write_text("\n".join(
-            f"cassa ({version}) unstable; urgency=medium\n\n  * A release.\n\n"
-            f" -- A Tester <tester@example.org>  {day} Dec 2026 21:15:00 +0000\n"
-            for version, day in zip(versions, ["Thu, 24", "Wed, 23"])))
-        # texts.py runs in the sources, as CTest runs it.
-        return ["env", "-C", str(folder), *TEXTS, "changelog", shutil.which("cmake") or "cmake",
+            f"cassa ({version}) {distribution}; urgency=medium\n\n  * A release.\n\n"
+            f" -- {signature}  {date} 2026 21:15:00 +0000\n"
+            for version, distribution, signature, date in zip(versions, [newest, "unstable"], [signed, TESTER],
+                                                              [day, "Wed, 23 Dec"])))
+        # texts.py runs in the sources, as CTest runs it, and is given the
+        # version and the maintainer as CMake reads them.
+        return ["env", "-C", str(folder), *TEXTS, "changelog", shutil.which("cmake") or "cmake", "9.9.9", TESTER,
                 "apt-get install dpkg-dev"]
 
     def command_py(what, fault):
@@ -259,6 +264,16 @@ def main(program):
          True, "doc/changelog:1: the newest entry is for 9.9.9, dated Thu, 24 Dec 2026 21:15:00 +0000"),
         ("texts.py changelog fails a version without its changelog entry", release("no-entry", ["9.9.8"]), {},
          False, "doc/changelog:1: the newest entry is for 9.9.8, but CMakeLists.txt:2 makes the version 9.9.9"),
+        ("texts.py changelog fails an entry for UNRELEASED, as dch writes it unless told",
+         release("unreleased", ["9.9.9", "9.9.8"], newest="UNRELEASED"), {}, False,
+         "doc/changelog:1: the newest entry goes to UNRELEASED, which never ships"),
+        ("texts.py changelog fails an entry signed by another than the package's maintainer",
+         release("signed", ["9.9.9", "9.9.8"], signed="root <root@machine.local>"), {}, False,
+         "doc/changelog:5: the newest entry is signed 'root <root@machine.local>', but the package's "
+         f"maintainer is {TESTER!r}"),
+        ("texts.py changelog passes an entry of the 3rd written 03, the manuals' date January 3 and 2026-01-03",
+         release("third", ["9.9.9", "9.9.8"], day="Sat, 03 Jan"), {}, True,
+         "dated Sat, 03 Jan 2026 21:15:00 +0000 (January 3, 2026; 2026-01-03)"),
         ("examples.py passes a text whose examples are right", [*EXAMPLES, good_text, "--", program], {}, True,
          "good.md: 4 examples run, 0 gave otherwise"),
         ("examples.py fails a wrong amount", [*EXAMPLES, good_text, "--", *stand_in("amount")], {}, False,

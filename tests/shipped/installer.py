@@ -45,6 +45,7 @@ folder already, or that NSIS's strings cannot hold with it, is left alone.
 import lzma
 import os
 import pathlib
+import pwd
 import re
 import struct
 import subprocess
@@ -493,9 +494,12 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
                       if not UNINSTALLER_COPY.search(path.as_posix()))
         if left:
             problems.append(f"{quiet} left what the installer made: {left}")
+        # Wine names the profile after the login, which may itself say cassa
+        # (cassa-ci): only what names cassa besides it is left behind.
+        login = pwd.getpwuid(os.getuid()).pw_name.lower()
         for hive in ("system.reg", "user.reg"):
             named = [line for line in (prefix / hive).read_text(encoding="utf-8", errors="replace").splitlines()
-                     if "cassa" in line.lower()]
+                     if "cassa" in line.lower().replace(login, "")]
             if named:
                 problems.append(f"{quiet} left in {hive}: {named}")
         problems += path_cases(windows, prefix, copy, version, target)

@@ -2,11 +2,13 @@
 """Checks of the texts that ship, at their sources, each failure naming the
 file and the line to change.
 
-  texts.py changelog CMAKE INSTALL_DPKG
-      doc/changelog's newest entry is for the version that CMakeLists.txt
-      gives the project; where dpkg-parsechangelog is, cmake/changelog.cmake
-      (run by CMAKE) reads that entry's version and date as it does, and it
-      warns of nothing in the changelog. INSTALL_DPKG says how to install it.
+  texts.py changelog CMAKE VERSION CONTACT INSTALL_DPKG
+      doc/changelog's newest entry is for VERSION, the project's as CMake
+      reads CMakeLists.txt, goes to a distribution (not UNRELEASED, which
+      never ships) and is signed by CONTACT, the package's maintainer; where
+      dpkg-parsechangelog is, cmake/changelog.cmake (run by CMAKE) reads that
+      entry as it does, and it warns of nothing in the changelog.
+      INSTALL_DPKG says how to install it.
   texts.py translation INSTALL_PO4A
       po4a, run on a copy of doc/ as the install runs it: doc/po/it.po has a
       translation, not fuzzy, of every English text, is as make translation
@@ -41,6 +43,10 @@ SKIPPED = 77
 WINDOWS_WIDTH = 79
 # Enough of a difference to see what make translation would change.
 DIFFERENCE_SHOWN = 60
+# Where CMakeLists.txt gives the version and the package's maintainer, for
+# the messages; CMake reads them, and gives them to the changelog's check.
+PROJECT = r"^\s*project\("
+CONTACT = r"^\s*set\(CPACK_PACKAGE_CONTACT\b"
 
 
 def read(path):
@@ -65,7 +71,14 @@ def calendar_day(date):
     return day if date.startswith(day.strftime("%a, ")) else None
 
 
-def changelog(cmake, install_dpkg):
+def line_of(pattern, path):
+    """The number of the first line of path that pattern matches, for a
+    message that names it; 1 if none does."""
+    lines = read(path).splitlines()
+    return next((number for number, line in enumerate(lines, 1) if re.search(pattern, line)), 1)
+
+
+def changelog(cmake, version, contact, install_dpkg):
     problems = []
     reading = subprocess.run([cmake, "-P", "cmake/changelog.cmake"], capture_output=True, text=True, timeout=30)
     if reading.returncode != 0:
@@ -76,24 +89,37 @@ def changelog(cmake, install_dpkg):
     heading = next(number for number, line in enumerate(lines, 1) if line.strip())
     trailer = next(number for number, line in enumerate(lines, 1) if line.startswith(" --"))
 
-    project = [(number, match.group(1)) for number, line in enumerate(read("CMakeLists.txt").splitlines(), 1)
-               for match in [re.match(r"project\(cassa VERSION ([^\s)]+)", line)] if match]
-    if not project:
-        sys.exit("CMakeLists.txt: no line project(cassa VERSION X.Y.Z, so no version to hold the changelog to")
-    line, version = project[0]
+    # How the release steps in HACKING.md write an entry: dch, left to
+    # itself, writes UNRELEASED and the user's own login@host.
+    dch = "dch --changelog doc/changelog -m"
     if entry["Version"] != version:
         problems.append(f"doc/changelog:{heading}: the newest entry is for {entry['Version']}, but "
-                        f"CMakeLists.txt:{line} makes the version {version}: add an entry for {version} "
-                        f"(dch -v {version}, or by hand), or give project() the entry's version")
+                        f"CMakeLists.txt:{line_of(PROJECT, 'CMakeLists.txt')} makes the version "
+                        f"{version}: add an entry for {version} ({dch} -v {version} -D unstable, or by hand), "
+                        f"or give project() the entry's version")
+    if "UNRELEASED" in entry["Distribution"].split():
+        problems.append(f"doc/changelog:{heading}: the newest entry goes to {entry['Distribution']}, which "
+                        f"never ships: dch writes it unless given -D; make it unstable "
+                        f"({dch} --release -D unstable, or by hand)")
+    if entry["Maintainer"] != contact:
+        problems.append(f"doc/changelog:{trailer}: the newest entry is signed {entry['Maintainer']!r}, but "
+                        f"the package's maintainer is {contact!r} (CMakeLists.txt:"
+                        f"{line_of(CONTACT, 'CMakeLists.txt')}): sign it so (dch -m keeps the signature "
+                        f"of the entry before it; DEBFULLNAME and DEBEMAIL give another)")
 
     # What the manuals' footers show.
     day = calendar_day(entry["Date"])
     if not day:
         problems.append(f"doc/changelog:{trailer}: the newest entry's date, {entry['Date']!r}, is no day "
                         f"of the calendar, or not that week day")
-    elif entry["Cassa-Date"] != f"{day:%B} {day.day}, {day.year}":
-        problems.append(f"doc/changelog:{trailer}: the manuals' date should be {day:%B} {day.day}, {day.year}; "
-                        f"cmake/changelog.cmake makes it {entry['Cassa-Date']!r}")
+    else:
+        if entry["Cassa-Date"] != f"{day:%B} {day.day}, {day.year}":
+            problems.append(f"doc/changelog:{trailer}: the manuals' date should be {day:%B} {day.day}, "
+                            f"{day.year}; cmake/changelog.cmake makes it {entry['Cassa-Date']!r}")
+        # The Italian manual's.
+        if entry["Cassa-Date-Numbers"] != f"{day:%Y-%m-%d}":
+            problems.append(f"doc/changelog:{trailer}: the Italian manual's date should be {day:%Y-%m-%d}; "
+                            f"cmake/changelog.cmake makes it {entry['Cassa-Date-Numbers']!r}")
 
     # --all: dpkg reads the newest entry alone unless asked for more, and
     # warns only of what it reads.
@@ -104,7 +130,8 @@ def changelog(cmake, install_dpkg):
             problems.append(f"dpkg-parsechangelog -l doc/changelog --all should end with status 0 and no "
                             f"warning; got status {dpkg.returncode} and:\n{dpkg.stderr}")
         read_by_dpkg = fields(dpkg.stdout)
-        for field, number in ("Version", heading), ("Date", trailer):
+        for field, number in (("Version", heading), ("Distribution", heading), ("Maintainer", trailer),
+                              ("Date", trailer)):
             if entry.get(field) != read_by_dpkg.get(field):
                 problems.append(f"doc/changelog:{number}: the newest entry's {field} should read as dpkg "
                                 f"reads it, {read_by_dpkg.get(field)!r}; cmake/changelog.cmake reads "
@@ -116,7 +143,7 @@ def changelog(cmake, install_dpkg):
     if problems:
         sys.exit("\n".join(problems))
     print(f"doc/changelog:{heading}: the newest entry is for {version}, dated {entry['Date']} "
-          f"({entry['Cassa-Date']})")
+          f"({entry['Cassa-Date']}; {entry['Cassa-Date-Numbers']})")
 
 
 def po_string(lines):
