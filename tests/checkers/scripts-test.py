@@ -125,6 +125,8 @@ def main(program):
     good_po = translation("good.po", session)
     wrong_po = translation("wrong.po", session.replace("= 9", "= 10"))
 
+    readme = (TESTS.parent / "README.md").read_text(encoding="utf-8")
+    no_italian = text("no-italian.md", readme.replace(" share/man/it/man1/cassa.1 \\\n", " \\\n", 1))
     wide = text("wide.md", "A line of 79 columns, and one of 80:\n" + "x" * 80 + "\n")
     table = text("table.md", "A table:\n\n| " + "column | " * 12 + "\n")
     accented = text("accented.txt", "è" * 79 + "\n")
@@ -254,6 +256,12 @@ def main(program):
          [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("late-prompt")], QUICK, False,
          "before anything is typed, the screen should show the prompt\n"
          f"  expected screen {said(PROMPT)}\n     got screen b''"),
+        ("texts.py removal fails a README that leaves the Italian manual installed, naming its line",
+         [*TEXTS, "removal", no_italian, str(TESTS / "shipped" / "shipped.txt")], {}, False,
+         "it lacks ['share/man/it/man1/cassa.1']"),
+        ("texts.py removal passes the README itself",
+         [*TEXTS, "removal", str(TESTS.parent / "README.md"), str(TESTS / "shipped" / "shipped.txt")], {}, True,
+         "the removal names the 4 files and 8 folders of the tarball"),
         ("texts.py width fails a line over the limit, naming its file and line", [*TEXTS, "width", "79", wide], {},
          False, "wide.md:2: 80 columns, over 79: xxx"),
         ("texts.py width passes a Markdown table's row over the limit", [*TEXTS, "width", "79", table], {}, True,

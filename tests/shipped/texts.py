@@ -21,6 +21,10 @@ file and the line to change.
       generali"), no line over 80 columns, and each line that it quotes of
       the program's messages on one line. Where man is missing, says how to
       install it and exits 77 (skipped).
+  texts.py removal README SHIPPED
+      the README's lines that remove the tarball's install name every file
+      that the tarball ships (SHIPPED, tests/shipped/shipped.txt), each
+      folder of it, and nothing else.
   texts.py width LIMIT FILE...
       no line of FILE is over LIMIT columns, Markdown's tables aside.
 
@@ -274,6 +278,56 @@ def width(limit, paths):
         sys.exit("\n".join(wide))
 
 
+def removal(readme, shipped):
+    """The README's removal commands, held to what the tarballs ship."""
+    files, folders = set(), set()
+    for line in read(shipped).splitlines():
+        entry = line.split()
+        if line.startswith("#") or not entry or not entry[0].endswith(".tar.gz"):
+            continue
+        path = entry[-1].partition("/")[2]
+        (folders if path.endswith("/") else files).add(path.rstrip("/"))
+    lines = read(readme).splitlines()
+    start = next((number for number, line in enumerate(lines) if line.startswith("To remove it, in the same folder")),
+                 None)
+    if start is None:
+        sys.exit(f"{readme}: no paragraph begins 'To remove it, in the same folder', where the tarball's removal is")
+    removed, named, where = {"rm": set(), "rmdir": set()}, [], None
+    # The command blocks up to the next kind of install, each a command
+    # perhaps continued over lines ending in a backslash.
+    command = ""
+    for number in range(start + 1, len(lines)):
+        line = lines[number]
+        if line.startswith(("**", "#")):
+            break
+        if not line.startswith("    "):
+            continue
+        command += line.strip().removesuffix("\\") + " "
+        if line.endswith("\\"):
+            continue
+        for part in command.split("&&"):
+            words = part.split()
+            if words and words[0] in removed:
+                where = where or number + 1
+                removed[words[0]] |= {word for word in words[1:] if not word.startswith("-")}
+                named += [word for word in words[1:] if not word.startswith("-")]
+        command = ""
+    wrong = []
+    if removed["rm"] != files:
+        wrong.append(f"{readme}:{where}: rm should remove {sorted(files)}, what {shipped} says the tarball ships;"
+                     f" it lacks {sorted(files - removed['rm'])} and names {sorted(removed['rm'] - files)} more")
+    if not folders <= removed["rmdir"]:
+        wrong.append(f"{readme}:{where}: rmdir should remove every folder that {shipped} says the tarball"
+                     f" ships; it lacks {sorted(folders - removed['rmdir'])}")
+    # The home's .local is the one folder that the tarball does not hold.
+    others = removed["rmdir"] - folders - {".local"}
+    if others:
+        wrong.append(f"{readme}:{where}: rmdir names folders that the tarball does not ship: {sorted(others)}")
+    if wrong:
+        sys.exit("\n".join(wrong))
+    print(f"{readme}: the removal names the {len(files)} files and {len(folders)} folders of the tarball")
+
+
 def main(args):
     if args[0] == "changelog":
         changelog(*args[1:])
@@ -281,6 +335,8 @@ def main(args):
         translation(*args[1:])
     elif args[0] == "manuals":
         manuals(*args[1:])
+    elif args[0] == "removal":
+        removal(*args[1:])
     elif args[0] == "width":
         width(int(args[1]), args[2:])
     else:
