@@ -21,8 +21,8 @@ inline codifica::Blocchi standard_input;
 inline std::optional<codifica::Utf16> utf16;
 inline numero::Numeri numeri{1};
 
-// Has in read the numbers from file, or from standard input without one,
-// and returns the facet that reads them. The mark is read here, and that
+// Sets in to read the numbers from file, or from standard input without
+// one, and returns the facet that reads them. The mark is read here, and that
 // waits for input: so this comes after the prompt, which the tie of in to
 // standard output flushes first.
 inline const numero::Numeri& prepara(std::istream& in, std::streambuf* file)

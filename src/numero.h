@@ -107,9 +107,10 @@ private:
     void cifra_esponente(char c)
     {
         cifre_esponente_ = true;
-        // Any exponent past a float's range by this much is as good as the
-        // one typed, however many digits it has.
-        if (esponente_valore_ < 100000) {
+        // An exponent this large decides alone: no input holds so many
+        // digits that they could bring the number back into range. Below
+        // it, an exponent as long as the digits before it counts in full.
+        if (esponente_valore_ < (std::int64_t{1} << 53)) {
             esponente_valore_ = esponente_valore_ * 10 + (c - '0');
         }
     }

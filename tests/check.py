@@ -70,9 +70,12 @@ NUMBERS_ERROR = [message("numeri_come_argomenti")]
 NAMED = {"input error": INPUT_ERROR, "write error": WRITE_ERROR, "numbers error": NUMBERS_ERROR}
 # Only on Windows, in a console window of the program's own, which closes when it ends.
 HOLD = message("attesa")
-# What --messages prints and the texts quote: the dialogue's lines; and those
-# that a console window of the program's own shows.
-MESSAGES = [PROMPT, RESULT, *READ_ERROR, RANGE_ERROR[1], *INPUT_ERROR, *WRITE_ERROR, HOLD]
+# Where an early message of the command line sends the user for help, on a
+# line of its own.
+HELP_LINE = message("opzione_sconosciuta").split(b"\n")[1]
+# What --messages prints and the texts quote: the dialogue's lines and the
+# help line; and those that a console window of the program's own shows.
+MESSAGES = [PROMPT, RESULT, *READ_ERROR, RANGE_ERROR[1], *INPUT_ERROR, *WRITE_ERROR, HOLD, HELP_LINE]
 CONSOLE = [PROMPT, RESULT, HOLD]
 # Why a file cannot be read, as message("file_illeggibile") says it.
 REASONS = ["non_esiste", "permesso_negato", "cartella", "non_si_apre"]
@@ -471,7 +474,7 @@ def quotes(which, paths):
         for message in messages:
             if quoted(message, text):
                 continue
-            home = next(home for known, home in HOMES.values() if known == message)
+            home = next(home for known, home in HOMES.values() if message in known.split(b"\n"))
             likeness = [difflib.SequenceMatcher(None, line.strip(), message.decode()).ratio() for line in lines]
             nearest = max(range(len(lines)), key=likeness.__getitem__)
             old = f": is it line {nearest + 1}? {lines[nearest].strip()!r}" if likeness[nearest] > 0.6 else ""

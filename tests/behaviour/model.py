@@ -85,9 +85,7 @@ def price_value(sign, whole, fraction, exponent_sign, exponent):
     first = len(digits) - len(digits.lstrip(b"0"))
     if first == len(digits):
         return Fraction(0)
-    exponent = exponent.lstrip(b"0")
-    # Far past a float's range either way, the exponent decides alone.
-    power = int(exponent or b"0") if len(exponent) < 7 else 10**7
+    power = int(exponent or b"0")
     power = -power if exponent_sign == b"-" else power
     # The first significant digit's place: the price lies below ten to it.
     place = len(whole) - first + power

@@ -102,6 +102,8 @@ def main(program):
     no_blank = text("no-blank.txt", messages.replace(PROMPT + "\n", PROMPT.rstrip() + "\n"))
     hold = check.HOLD.decode()
     changed = text("changed.txt", messages.replace(hold, hold.replace(" ", "  ", 1).replace("  ", " x ", 1)))
+    help_line = check.HELP_LINE.decode()
+    old_help = text("old-help.txt", messages.replace(help_line, "Aiuto: cassa --help"))
     # A message of the program's own as it was before, quoted in prose.
     old_reason = text("old-reason.md", messages + 'Then `cassa: impossibile leggere "x": il file manca`.\n')
     one_case = text("one-case.txt", "free unit | two units are all charged | | 10 2\\n | 20\n"
@@ -204,6 +206,9 @@ def main(program):
          True, ""),
         ("check.py --quotes fails a changed message, naming the file", [*CHECK, "--quotes", "all", changed], {},
          False, f"changed.txt:{messages.count(chr(10), 0, messages.index(hold)) + 1} does not quote {hold!r}"),
+        ("check.py --quotes fails an old help line, naming its file and line", [*CHECK, "--quotes", "all", old_help],
+         {}, False, f"old-help.txt:{messages.count(chr(10), 0, messages.index(help_line)) + 1} does not quote"
+                    f" {help_line!r}"),
         ("check.py --quotes fails an old text of a message of the program's own, naming its file and line",
          [*CHECK, "--quotes", "all", old_reason], {}, False,
          f"old-reason.md:{messages.count(chr(10)) + 1} quotes a message that the program does not write"),

@@ -148,7 +148,8 @@ check "make dist SNAPSHOT=1 marks a snapshot in every name and version" listed_a
 git checkout -q src/main.cpp && rm tests/new.txt src/new.cpp
 
 # README.md's tarball line, as root, over folders that were there before
-# it: Debian's /usr/local is root:staff 2775, and must stay so.
+# it: Debian's /usr/local is root:staff 2775 where the system asks for it
+# (/etc/staff-group-for-usr-local), and must stay so.
 readme_tar() {
     local prefix=$work/usr-local line folder shown
     line=$(sed -n '/^    tar -xzf cassa-\*-linux-x86_64/,/[^\\]$/p' README.md | sed 's/\\$//' | tr -s ' \n' ' ')
