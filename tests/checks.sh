@@ -232,6 +232,22 @@ names_folder() {
 # A static program shows what it calls only in its code: a checked call is
 # the mark of -D_FORTIFY_SOURCE, which hardening-check reads in a dynamic
 # program's imports.
+# A stripped static program shows its canary nowhere, so the build tree's
+# unstripped one is read, once the shipped one is shown to be it stripped;
+# and only the program's own first function, since the C library's check
+# canaries of their own.
+canary() {
+    local built=$1 shipped=$2 strip=$3 objdump=$4 start=$5 copy code
+    readable "$built" && readable "$shipped" || return 1
+    copy=$(mktemp) || return 1
+    cp "$built" "$copy" && "$strip" "$copy" && cmp -s "$copy" "$shipped" ||
+        { echo "$shipped is not $built stripped by $strip"; rm -f "$copy"; return 1; }
+    rm -f "$copy"
+    code=$("$objdump" -d --disassemble="$start" "$built") || return 1
+    grep -F "<$start>:" <<<"$code" >/dev/null || { echo "$objdump finds no $start in $built"; return 1; }
+    grep '__stack_chk_fail' <<<"$code" >/dev/null || { echo "$start in $built checks no stack canary"; return 1; }
+}
+
 fortified() {
     local code calls
     readable "$2" || return 1

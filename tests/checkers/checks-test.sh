@@ -58,7 +58,7 @@ accepts() { local what=$1; shift; check "accepts $what" "$@"; }
 # Helpers run in the bash -c above, so they are passed along.
 export -f ends readable crlf marked_utf8 width fits loader static dynamic listed_as quotes lines_of titles \
           translated_titles italian_header at_top names_folder listing tests_run same_files shipped archives entries \
-          fortified check lint_manuals
+          fortified canary check lint_manuals
 
 rejects "a line that only holds the text" \
         ends with 0 "apt-get install cmake" echo "cmake not found: apt-get install cmake-data"
@@ -104,6 +104,22 @@ cc -static -O2 -o "$work/unfortified" "$work/read.c" &&
 rejects "a static program built without -D_FORTIFY_SOURCE as fortified" fortified objdump "$work/unfortified"
 rejects "a missing program as fortified" fortified objdump "$missing"
 accepts "a static program built with -D_FORTIFY_SOURCE=2 as fortified" fortified objdump "$work/fortified"
+
+# A canary in the program's own first function, not anywhere: the static C
+# library's functions check canaries of their own.
+printf 'int puts(const char *);\nint main(int n, char **v) { char b[64]; b[n] = 1; return puts(v[b[n]]); }\n' \
+    > "$work/guard.c"
+for kind in guarded unguarded; do
+    flag=-fstack-protector-all
+    [ "$kind" = guarded ] || flag=-fno-stack-protector
+    cc -static -O2 "$flag" -o "$work/$kind" "$work/guard.c" && strip -o "$work/$kind-stripped" "$work/$kind"
+done
+accepts "a static program whose own first function checks a canary" \
+        canary "$work/guarded" "$work/guarded-stripped" strip objdump main
+rejects "a static program whose own first function checks none, though the C library's do" \
+        canary "$work/unguarded" "$work/unguarded-stripped" strip objdump main
+rejects "a shipped program that is not the built one stripped" \
+        canary "$work/guarded" "$work/unguarded-stripped" strip objdump main
 
 # The one reading of tests/shipped/shipped.txt, for check-dist and ways-in.sh:
 # a list of two archives, and lists that are wrong in one way each.

@@ -21,6 +21,8 @@ import pefile
 
 HERE = pathlib.Path(__file__).parent
 TESTS = HERE.parent
+sys.path.insert(0, str(TESTS / "consoles"))
+from exe import SUPPORTED  # noqa: E402  (the systems that the manifest names, each to be missed once)
 
 
 def once(old, new):
@@ -117,6 +119,10 @@ def stand_ins(publisher, copyright_notice):
         ("an icon without one of its sizes", first("RT_GROUP_ICON", image_left_out), "cassa.exe's icon has the images"),
         ("another copyright", once(utf16(f"\0{copyright_notice}\0"), utf16(f"\0{other(copyright_notice)}\0")),
          f"LegalCopyright should be {copyright_notice!r}, is {other(copyright_notice)!r}"),
+        # Each system left out in turn: an exe.py that looked at one only would pass the others.
+        *[(f"a manifest that does not name {system}",
+           once(guid.encode(), b"{00000000-0000-0000-0000-000000000000}"), f"the manifest does not name {system}")
+          for guid, system in SUPPORTED.items()],
     ]
 
 

@@ -128,17 +128,6 @@ newest_entry() {
     zcat "$changelog" | dpkg-parsechangelog -l - -S Version
 }
 
-# A stripped static program shows its canary nowhere, so the build tree's
-# unstripped one is read, once the shipped one is shown to be it stripped.
-canary() {
-    local built=$1 shipped=$2 strip=$3 objdump=$4 start=$5 copy=$root/stripped code
-    readable "$built" && readable "$shipped" || return 1
-    cp "$built" "$copy" && "$strip" "$copy" && cmp "$copy" "$shipped" ||
-        { echo "$shipped is not $built stripped by $strip"; return 1; }
-    code=$("$objdump" -d --disassemble="$start" "$built") || return 1
-    grep -F "<$start>:" <<<"$code" >/dev/null || { echo "$objdump finds no $start in $built"; return 1; }
-    grep '__stack_chk_fail' <<<"$code" >/dev/null || { echo "$start in $built checks no stack canary"; return 1; }
-}
 imports() {
     readable "$2" && "$1" -p "$2" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' '
 }
