@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <iostream>
@@ -20,16 +21,24 @@
 
 namespace comando {
 
-// Whether the argument is the ASCII text, for narrow and wide arguments alike.
+// How many of the argument's first characters are those of the ASCII text,
+// for narrow and wide arguments alike.
+template <typename Char>
+std::size_t comuni(const Char* argomento, const char* testo)
+{
+    std::size_t quanti = 0;
+    while (argomento[quanti] != 0 && argomento[quanti] == static_cast<unsigned char>(testo[quanti])) {
+        ++quanti;
+    }
+    return quanti;
+}
+
+// Whether the argument is the ASCII text.
 template <typename Char>
 bool uguale(const Char* argomento, const char* testo)
 {
-    for (; *argomento != 0 && *testo != 0; ++argomento, ++testo) {
-        if (*argomento != static_cast<unsigned char>(*testo)) {
-            return false;
-        }
-    }
-    return *argomento == 0 && *testo == 0;
+    const std::size_t quanti = comuni(argomento, testo);
+    return argomento[quanti] == 0 && testo[quanti] == 0;
 }
 
 // Whether the argument is the long option, or the start of it that a GNU
@@ -37,13 +46,8 @@ bool uguale(const Char* argomento, const char* testo)
 template <typename Char>
 bool opzione(const Char* argomento, const char* lunga)
 {
-    std::size_t uguali = 0;
-    for (; argomento[uguali] != 0 && lunga[uguali] != 0; ++uguali) {
-        if (argomento[uguali] != static_cast<unsigned char>(lunga[uguali])) {
-            return false;
-        }
-    }
-    return argomento[uguali] == 0 && uguali > 2;
+    const std::size_t quanti = comuni(argomento, lunga);
+    return argomento[quanti] == 0 && quanti > 2;
 }
 
 // The argument as the console shows it.
