@@ -6,7 +6,8 @@
 # not fuzzy: a manual that is part English never ships.
 #   cmake -DPO4A=... -DMANDOC=... -DSOURCE=<the sources> -DOUT=<folder> -DENGLISH=cassa.mdoc.1
 #         -DENGLISH_OUT=cassa.1 -DCASSA_VERSION=1.2.0 "-DCASSA_DATE=December 24, 2026"
-#         -DCASSA_PACKAGE_FILE_NAME=cassa-1.2.0-windows-i686 -P translate.cmake
+#         -DCASSA_DATE_NUMBERS=2026-12-24 -DCASSA_PACKAGE_FILE_NAME=cassa-1.2.0-windows-i686
+#         -P translate.cmake
 if(NOT PO4A OR NOT MANDOC)
     include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
     cassa_require(po4a "to translate the manual")
@@ -86,8 +87,7 @@ set(header "\n\\.TH \"CASSA\" \"1\" \"([A-Z][a-z]+) ([0-9]+), ([0-9]+)\" (\"[^\"
 if(NOT page MATCHES "${header}")
     message(FATAL_ERROR "mandoc gave the Italian manual no header .TH \"CASSA\" \"1\" \"Month day, year\"")
 endif()
-# That date is the changelog's, whose reader gives it so too.
-include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
+# That date is the changelog's, whose reader gives it so too (CASSA_DATE_NUMBERS).
 string(REGEX REPLACE "${header}"
        "\n.TH \"CASSA\" \"1\" \"${CASSA_DATE_NUMBERS}\" \\4 \"Manuale dei comandi generali\"\n" page "${page}")
 string(REPLACE "\n.SH \"NAME\"\n" "\n.SH \"NOME\"\n" page "${page}")
