@@ -15,6 +15,7 @@ The table's head comment says how a case is written. A failure shows what
 was expected and what the program wrote on standard output and standard
 error, and how it ended.
 """
+import ast
 import codecs
 import collections
 import difflib
@@ -408,23 +409,39 @@ def roff_text(source):
     return "\n".join(lines)
 
 
-def po_text(source):
-    """The translations of a PO file, each on the line of its msgstr and
-    those after it, as a manual page's words (its entries are roff)."""
-    lines = source.splitlines()
-    text = [""] * len(lines)
-    number = 0
-    while number < len(lines):
-        if not lines[number].startswith("msgstr "):
-            number += 1
+def translations(source):
+    """(line of the PO file, line of text) of every line of its translations,
+    a blank line after each, po4a's escapes of < and > taken out."""
+    numbered, pieces = [], None
+    for number, line in enumerate([*source.splitlines(), ""], 1):
+        if line.startswith("msgstr "):
+            pieces, line = [], line[len("msgstr "):]
+        if pieces is not None and line.startswith('"'):
+            pieces.append((number, ast.literal_eval(line)))
             continue
-        first, parts = number, []
-        while number < len(lines) and lines[number].lstrip("msgstr ").startswith('"'):
-            parts.append(codecs.decode(lines[number].partition('"')[2][:-1], "unicode_escape").encode("latin-1")
-                         .decode("utf-8"))
-            number += 1
-        for offset, line in enumerate(roff_text("".join(parts)).split("\n")):
-            text[min(first + offset, len(lines) - 1)] += line + " "
+        if pieces:
+            started, text = None, ""
+            for piece_line, piece in pieces:
+                while piece:
+                    started = started or piece_line
+                    head, newline, piece = piece.partition("\n")
+                    text += head
+                    if newline:
+                        numbered.append((started, text))
+                        started, text = None, ""
+            if started:
+                numbered.append((started, text))
+            numbered.append((number, ""))
+        pieces = None
+    return [(number, line.replace("E<lt>", "<").replace("E<gt>", ">")) for number, line in numbered]
+
+
+def po_text(source):
+    """The translations of a PO file, each line on the PO file's line it
+    stands on, as a manual page's words (its entries are roff)."""
+    text = [""] * (source.count("\n") + 2)
+    for number, line in translations(source):
+        text[number - 1] += roff_text(line) + " "
     return "\n".join(text)
 
 

@@ -25,7 +25,6 @@ needs a person, and is left to the console tests. What a command writes on
 standard error follows what it writes on standard output, as on a console.
 An example that cannot run as written fails, naming its line.
 """
-import ast
 import os
 import pathlib
 import re
@@ -34,7 +33,7 @@ import subprocess
 import sys
 import tempfile
 
-from check import DEADLINE, PROMPT, RESULT, judged, roff_text
+from check import DEADLINE, PROMPT, RESULT, judged, roff_text, translations
 
 
 def indentation(line):
@@ -112,33 +111,6 @@ def prose_sessions(numbered):
         return number, f"echo '{typed}' | cassa  # {prose}", [f"{PROMPT.decode()}{RESULT.decode()}{match[2]}"]
     return [session(match, f"1 {match[1]}") for match in CHARGED.finditer(text)] + \
         [session(match, match[1]) for match in GIVES.finditer(text)]
-
-
-def translations(source):
-    """(line of the PO file, line of text) of every line of its translations,
-    a blank line after each, po4a's escapes of < and > taken out."""
-    numbered, pieces = [], None
-    for number, line in enumerate([*source.splitlines(), ""], 1):
-        if line.startswith("msgstr "):
-            pieces, line = [], line[len("msgstr "):]
-        if pieces is not None and line.startswith('"'):
-            pieces.append((number, ast.literal_eval(line)))
-            continue
-        if pieces:
-            started, text = None, ""
-            for piece_line, piece in pieces:
-                while piece:
-                    started = started or piece_line
-                    head, newline, piece = piece.partition("\n")
-                    text += head
-                    if newline:
-                        numbered.append((started, text))
-                        started, text = None, ""
-            if started:
-                numbered.append((started, text))
-            numbered.append((number, ""))
-        pieces = None
-    return [(number, line.replace("E<lt>", "<").replace("E<gt>", ">")) for number, line in numbered]
 
 
 def typed_at_keyboard(shown):
