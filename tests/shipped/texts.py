@@ -280,13 +280,18 @@ def width(limit, paths):
 
 def removal(readme, shipped):
     """The README's removal commands, held to what the tarballs ship."""
+    # The list's one reader, tests/checks.sh's shipped: an archive, a mode,
+    # an owner and a path a line.
+    checks = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "checks.sh")
+    listed = subprocess.run(["bash", "-c", 'source "$1" && shipped VERSION "$2"', "-", checks, shipped],
+                            capture_output=True, text=True, timeout=60)
+    if listed.returncode != 0:
+        sys.exit(listed.stdout + listed.stderr)
     files, folders = set(), set()
-    for line in read(shipped).splitlines():
-        entry = line.split()
-        if line.startswith("#") or not entry or not entry[0].endswith(".tar.gz"):
-            continue
-        path = entry[-1].partition("/")[2]
-        (folders if path.endswith("/") else files).add(path.rstrip("/"))
+    for archive, _, _, path in (line.split() for line in listed.stdout.splitlines()):
+        if archive.endswith(".tar.gz"):
+            path = path.partition("/")[2]
+            (folders if path.endswith("/") else files).add(path.rstrip("/"))
     lines = read(readme).splitlines()
     start = next((number for number, line in enumerate(lines) if line.startswith("To remove it, in the same folder")),
                  None)
