@@ -28,7 +28,12 @@ build     = $(call configure,$(1)) && cmake --build --preset $(1)
 
 # The configurations, and the tools that each command needs with their
 # Debian packages, are CMakePresets.json's; cmake/presets.cmake reads them.
-presets = $(shell cmake -P cmake/presets.cmake $(1))
+# Without cmake nothing can be read, so every command names it first (make
+# expands a whole recipe before it runs its first line, so the reading waits
+# for cmake too).
+have_cmake := $(shell command -v cmake 2>/dev/null)
+presets = $(if $(have_cmake),$(shell cmake -P cmake/presets.cmake $(1)))
+need_cmake = @[ -n "$(have_cmake)" ] || { echo "cmake not found: apt-get install cmake" >&2; exit 1; }
 
 # One recipe at a time: several of them configure or build the same tree
 # (the release one above all), and each passes -j on to the build and CTest.
@@ -38,6 +43,7 @@ presets = $(shell cmake -P cmake/presets.cmake $(1))
         translation targets clean
 
 all:
+	$(need_cmake)
 	$(call need,release)
 	$(call build,release)
 
@@ -45,27 +51,32 @@ all:
 # Configured every time (a quarter of a second), so that a configure that
 # failed before, for want of a tool since installed, is simply done again.
 run:
+	$(need_cmake)
 	$(call need,release)
 	@log=$$( { $(call build,release); } 2>&1 ) || { printf '%s\n' "$$log"; exit 1; }
 	@build/release/cassa
 
 # Stops, naming each missing tool and its package, unless every tool that
-# the presets or needs $(1) name is there. cmake itself is named here, since
-# nothing can be read without it.
-have_cmake = command -v cmake >/dev/null || { echo "cmake not found: apt-get install cmake" >&2; exit 1; }
-need = @$(have_cmake); missing=$$(cmake -P cmake/presets.cmake missing $(1)) || exit 1; \
+# the presets or needs $(1) name is there.
+need = @missing=$$(cmake -P cmake/presets.cmake missing $(1)) || exit 1; \
        [ -z "$$missing" ] || { echo "$$missing" >&2; exit 1; }
+
+# CTest's run of the preset $(1), then what it left out for want of a tool,
+# which CTest shows only as "(Skipped)"; its status is CTest's.
+ctest = rm -f build/$(1)/tests.xml; ctest --preset $(1) -j $(JOBS); status=$$?; \
+        [ ! -f build/$(1)/tests.xml ] || python3 -B tests/check.py --skipped build/$(1)/tests.xml; exit $$status
 
 test: test-release
 
 # Any test preset: those compared with the release program build it first.
 test-%:
+	$(need_cmake)
 	@$(if $(filter $*,$(call presets,tested)),:,echo "no test preset $*; make test-NAME takes one of:" \
 	    $(call presets,tested) >&2; exit 1)
 	$(call need,tests $*)
 	$(if $(filter $*,$(call presets,compared)),$(call build,release))
 	$(call build,$*)
-	ctest --preset $* -j $(JOBS)
+	$(call ctest,$*)
 
 # Counts from earlier runs are removed first, so that only this run's tests
 # count. They are read by the gcov of the build's compiler, CTest's
@@ -77,15 +88,17 @@ coverage: branches = 100
 # which, and why); every one that a test reaches must stay.
 coverage-wine: branches = 99.3
 coverage coverage-wine:
+	$(need_cmake)
 	$(call need,tests $@)
 	$(call build,$@)
 	find build/$@ -name '*.gcda' -delete
-	ctest --preset $@ -j $(JOBS)
+	$(call ctest,$@)
 	gcov=$$(sed -n 's/^COVERAGE_COMMAND:FILEPATH=//p' build/$@/CMakeCache.txt) && $(gcovr) && \
 	$(gcovr) --branches --fail-under-line 100 --fail-under-branch $(branches)
 
 # Quiet when clean: clang-tidy counts the warnings it hid in system headers.
 lint:
+	$(need_cmake)
 	$(call need,lint)
 	@$(call build,lint) >/dev/null
 	@out=$$(clang-tidy -p build/lint --quiet src/main.cpp 2>&1) || { printf '%s\n' "$$out"; exit 1; }
@@ -95,6 +108,7 @@ lint:
 
 # Lint first and the release build last, so the log closes on make test's summary.
 test-all:
+	$(need_cmake)
 	$(MAKE) lint
 	for preset in $(filter-out release coverage coverage-wine,$(call presets,tested)); do \
 	    $(MAKE) test-$$preset || exit 1; done
@@ -102,6 +116,7 @@ test-all:
 	$(MAKE) test-release
 
 bench:
+	$(need_cmake)
 	$(call need,bench release)
 	$(call build,release)
 	python3 bench/bench.py $(BENCH) build/release/cassa
@@ -125,6 +140,7 @@ not_commit  = { git status --porcelain --untracked-files=all | grep -v '^?? '; \
                 git status --porcelain --untracked-files=all -- src doc cmake tests | grep '^?? '; }
 dist check-dist: export SOURCE_DATE_EPOCH ?= $(commit_time)
 dist:
+	$(need_cmake)
 	$(call need,$(call presets,packaged))
 	@[ -n "$$SOURCE_DATE_EPOCH" ] || \
 	    { echo "no commit time: make dist needs a git clone or a tree from git archive" >&2; exit 1; }
@@ -142,21 +158,25 @@ dist:
 # What ships is what was tested: tests/shipped/check-dist.sh says what it checks
 # (strip, run again there, stamps cassa.exe with the commit's time).
 check-dist:
+	$(need_cmake)
 	$(call need,tests check-dist $(call presets,shipped-tests))
 	tests/shipped/check-dist.sh $(JOBS)
 
 check-ways-in:
+	$(need_cmake)
 	tests/ways-in/ways-in.sh
 
 # After a change to doc/cassa.1.in or doc/windows.txt.in: brings doc/po/it.po
 # up to date (new texts untranslated, changed ones fuzzy) for the translator.
 translation:
+	$(need_cmake)
 	$(call need,translation)
 	mkdir -p build/po && po4a --no-translations doc/po4a.cfg
 
 # Each configuration, what it is, and the Debian packages it needs.
 targets:
-	@$(have_cmake); cmake -P cmake/presets.cmake targets
+	$(need_cmake)
+	@cmake -P cmake/presets.cmake targets
 
 clean:
 	rm -rf build
