@@ -12,11 +12,13 @@
 #   cmake -P cmake/presets.cmake tested-by PRESET
 #       the test preset whose tests check-dist runs on package PRESET's program
 #   cmake -P cmake/presets.cmake missing WHAT...
-#       a line for each tool that WHAT (presets, or the needs named in the
-#       file: tests, check-dist, bench, ...) need and that is not there
+#       a line for each tool that WHAT (presets, the needs named in the
+#       file: tests, check-dist, bench, ..., or tools) need and that is not there
+#   cmake -P cmake/presets.cmake tools [WHAT...]
+#       every tool of the map, one a line, or those that WHAT need
 #   cmake -P cmake/presets.cmake packages [WHAT...]
 #       every Debian package named, for CI, or those that WHAT need
-#   cmake -P cmake/presets.cmake targets     each preset, what it is, what it needs
+#   cmake -P cmake/presets.cmake targets     each preset, what it is, what it and its tests need
 # Among others, find_program then wants a program that it may run.
 cmake_policy(VERSION 3.25)
 
@@ -124,7 +126,7 @@ function(cassa_tested_by out package)
 endfunction()
 
 # What all of WHAT... need, each tool once: a configure preset's needs and
-# its bases', or a list of the file's own "needs".
+# its bases', a list of the file's own "needs", or a tool of its map itself.
 function(cassa_needs out)
     cassa_presets(presets configurePresets HIDDEN)
     set(needs "")
@@ -138,11 +140,17 @@ function(cassa_needs out)
             endforeach()
         else()
             string(JSON array ERROR_VARIABLE absent GET "${cassa_presets_json}" vendor cassa needs ${what})
-            if(absent)
-                message(FATAL_ERROR "CMakePresets.json has neither a configure preset nor needs called ${what}")
+            if(NOT absent)
+                cassa_json_list(items "${array}")
+                list(APPEND needs ${items})
+                continue()
             endif()
-            cassa_json_list(items "${array}")
-            list(APPEND needs ${items})
+            # A tool of the map, for a test that leaves a part out without it.
+            string(JSON package ERROR_VARIABLE absent GET "${cassa_presets_json}" vendor cassa packages ${what})
+            if(absent)
+                message(FATAL_ERROR "CMakePresets.json has no configure preset, needs or tool called ${what}")
+            endif()
+            list(APPEND needs ${what})
         endif()
     endforeach()
     list(REMOVE_DUPLICATES needs)
@@ -278,6 +286,13 @@ elseif(command STREQUAL "missing")
         list(APPEND messages ${missing})
     endforeach()
     say(${messages})
+elseif(command STREQUAL "tools")
+    if(words)
+        cassa_needs(tools ${words})
+    else()
+        cassa_json_keys(tools "${cassa_presets_json}" vendor cassa packages)
+    endif()
+    say(${tools})
 elseif(command STREQUAL "packages")
     if(words)
         cassa_needs(tools ${words})
@@ -299,7 +314,21 @@ elseif(command STREQUAL "targets")
         math(EXPR pad "14 - ${length}")
         string(REPEAT " " ${pad} blank)
         say("${preset}${blank}${shown}" "              needs: cmake ${packages}")
+        # The tests of a configuration that has them: what they need, and
+        # what they use where it is there, leaving that part out elsewhere.
+        cassa_presets(tested testPresets)
+        if(preset IN_LIST tested)
+            foreach(kind IN ITEMS "tests|its tests" "tests where present|and where present")
+                string(REPLACE "|" ";" kind "${kind}")
+                list(GET kind 0 needs_name)
+                list(GET kind 1 label)
+                cassa_needs(needs "${needs_name}")
+                cassa_packages(packages ${needs})
+                list(JOIN packages " " packages)
+                say("              ${label}: ${packages}")
+            endforeach()
+        endif()
     endforeach()
 else()
-    message(FATAL_ERROR "usage: cmake -P cmake/presets.cmake tested|compared|packaged|shipped-tests|tested-by PRESET|packages|targets|missing WHAT...")
+    message(FATAL_ERROR "usage: cmake -P cmake/presets.cmake tested|compared|packaged|shipped-tests|tested-by PRESET|tools|packages|targets|missing WHAT...")
 endif()

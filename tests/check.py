@@ -10,6 +10,8 @@
   check.py --messages                                   every line of the dialogue, one a line
   check.py --quotes all|console FILE...                 each FILE quotes every message, or those of a
       run in a console window of the program's own, exactly as the program writes them
+  check.py --skipped JUNIT                              what a CTest run (the JUnit file that its
+      preset writes) left out for want of a tool, and the package that brings it
 
 The table's head comment says how a case is written. A failure shows what
 was expected and what the program wrote on standard output and standard
@@ -29,6 +31,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree
 
 # Every text the program writes lives in src/messaggi.h, which the tests
 # read rather than copy: {NAME: (text, "src/messaggi.h:LINE")}.
@@ -506,7 +509,29 @@ def quotes(which, paths):
         sys.exit("\n".join(wrong))
 
 
+# A test that leaves out any of its work for want of a tool says so on a
+# line of its own that starts so, naming the tool and its package.
+SKIPPED = "skipped: "
+
+
+def skipped(path):
+    """Each test of a run that was skipped or left a part out, with its reasons,
+    so that make test names them beside CTest's bare "(Skipped)"."""
+    left_out = []
+    for test in xml.etree.ElementTree.parse(path).getroot().iter("testcase"):
+        reasons = [line[len(SKIPPED):] for line in (test.findtext("system-out") or "").splitlines()
+                   if line.startswith(SKIPPED)]
+        if test.get("status") == "notrun" and test.find("skipped") is not None and not reasons:
+            reasons = ["it gives no reason"]
+        left_out += [f"  {test.get('name')}:\n    {reason}" for reason in reasons]
+    if left_out:
+        print("Left out for want of a tool, the rest as CTest says above:", *left_out, sep="\n")
+
+
 def main(args):
+    if args[0] == "--skipped":
+        skipped(args[1])
+        return
     if args[0] == "--quotes":
         quotes(args[1], args[2:])
         return

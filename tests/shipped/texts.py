@@ -141,7 +141,7 @@ def changelog(cmake, version, contact, install_dpkg):
                                 f"reads it, {read_by_dpkg.get(field)!r}; cmake/changelog.cmake reads "
                                 f"{entry.get(field)!r}")
     else:
-        print(f"dpkg-parsechangelog not found, so cmake/changelog.cmake's reading is not compared "
+        print(f"skipped: dpkg-parsechangelog not found, so cmake/changelog.cmake's reading is not compared "
               f"with dpkg's: {install_dpkg}")
 
     if problems:
@@ -178,7 +178,7 @@ def po_entries(text):
 
 def translation(install_po4a):
     if not shutil.which("po4a"):
-        print(f"po4a not found, so the translation is not checked: {install_po4a}")
+        print(f"skipped: po4a not found, so the translation is not checked: {install_po4a}")
         sys.exit(SKIPPED)
     problems = []
     with tempfile.TemporaryDirectory() as work:
@@ -233,7 +233,7 @@ MAN_WIDTH = 80
 
 def manuals(install_man, *pages):
     if not shutil.which("man"):
-        print(f"man not found, so the manuals are not rendered: {install_man}")
+        print(f"skipped: man not found, so the manuals are not rendered: {install_man}")
         sys.exit(SKIPPED)
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     from check import HOMES, pattern
