@@ -8,6 +8,16 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/checks.sh
 
+# lacks WHAT TOOL...: a part that needs a tool which a fresh machine lacks
+# is left out where one is missing, saying so with its package.
+lacks() {
+    local what=$1 why
+    shift
+    why=$(cmake -P cmake/presets.cmake missing "$@") || { echo "FAIL: cannot tell whether $* are there"; exit 1; }
+    [ -n "$why" ] || return 1
+    echo "skipped: $what, since $(paste -sd ';' <<<"$why" | sed 's/;/; /g')"
+}
+
 # check and summary themselves, tried without going through them: a check
 # that always passed, or a summary that always succeeded or looked only at
 # the passes, would hide every failure below and in check-dist. Each run of
@@ -143,30 +153,32 @@ accepts "the archives of tests/shipped/shipped.txt" bash -c '[ "$(archives 1.0 |
 # Every manual page that an archive holds, linted: a tree with a fault in
 # the page of one language, then of the other, must fail; a clean one pass.
 # Each run of checks closes on a summary, whose status is the whole's.
-man_tree() {
-    mkdir -p "$work/$1/share/man/man1" "$work/$1/share/man/it/man1"
-    printf '.Dd December 24, 2026\n.Dt CASSA 1\n.Os\n.Sh NAME\n.Nm cassa\n.Nd a till\n.Sh DESCRIPTION\n%s\n' \
-           "$2" > "$work/$1/share/man/man1/cassa.1"
-    printf '.TH CASSA 1 2026-12-24 "cassa 1.4.0" "Manuale dei comandi generali"\n.SH NOME\n%s\n' \
-           "$3" > "$work/$1/share/man/it/man1/cassa.1"
-}
-man_tree man-clean "It charges one unit less." 'cassa \- una cassa'
-man_tree man-english "It charges. One unit less." 'cassa \- una cassa'
-man_tree man-italian "It charges one unit less." 'cassa \- una cassa '
-while IFS='|' read -r tree status line failing; do
-    out=$(passed=0 failed=0; lint_manuals "$work/$tree" "$work/"; summary "lint")
-    got=$?
-    [ "$got" = "$status" ] && [[ $out == *"lint: $line"* ]] &&
-        [[ -z $failing || $out == *"FAIL: mandoc finds nothing in $failing"* ]] ||
-        { printf 'FAIL: lint_manuals on %s should lint both pages, fail %s, and close on "lint: %s", status %s;\n' \
-                 "$work/$tree" "${failing:-none}" "$line" "$status"
-          printf 'got status %s and:\n%s\n' "$got" "$out"; exit 1; }
-done <<'END'
+if ! lacks "lint_manuals, which runs mandoc" mandoc; then
+    man_tree() {
+        mkdir -p "$work/$1/share/man/man1" "$work/$1/share/man/it/man1"
+        printf '.Dd December 24, 2026\n.Dt CASSA 1\n.Os\n.Sh NAME\n.Nm cassa\n.Nd a till\n.Sh DESCRIPTION\n%s\n' \
+               "$2" > "$work/$1/share/man/man1/cassa.1"
+        printf '.TH CASSA 1 2026-12-24 "cassa 1.4.0" "Manuale dei comandi generali"\n.SH NOME\n%s\n' \
+               "$3" > "$work/$1/share/man/it/man1/cassa.1"
+    }
+    man_tree man-clean "It charges one unit less." 'cassa \- una cassa'
+    man_tree man-english "It charges. One unit less." 'cassa \- una cassa'
+    man_tree man-italian "It charges one unit less." 'cassa \- una cassa '
+    while IFS='|' read -r tree status line failing; do
+        out=$(passed=0 failed=0; lint_manuals "$work/$tree" "$work/"; summary "lint")
+        got=$?
+        [ "$got" = "$status" ] && [[ $out == *"lint: $line"* ]] &&
+            [[ -z $failing || $out == *"FAIL: mandoc finds nothing in $failing"* ]] ||
+            { printf 'FAIL: lint_manuals on %s should lint both pages, fail %s, and close on "lint: %s", status %s;\n' \
+                     "$work/$tree" "${failing:-none}" "$line" "$status"
+              printf 'got status %s and:\n%s\n' "$got" "$out"; exit 1; }
+    done <<'END'
 man-clean|0|2 passed, 0 failed|
 man-english|1|1 passed, 1 failed|man-english/share/man/man1/cassa.1
 man-italian|1|1 passed, 1 failed|man-italian/share/man/it/man1/cassa.1
 END
-rejects "a tree without manual pages" lint_manuals "$work/man-clean/share/man/man1/missing"
+    rejects "a tree without manual pages" lint_manuals "$work/man-clean/share/man/man1/missing"
+fi
 
 # check-dist's own: the texts' quotes, the manuals' titles, the archives'
 # listings and the folder that the Windows texts name.
@@ -199,23 +211,27 @@ rejects "the volume in English, gzipped" italian_header "$work/volume.gz"
 accepts "an Italian header, gzipped" italian_header "$work/italian.gz"
 accepts "the titles translated, gzipped" translated_titles "$work/english" "$work/italian.gz"
 
-python3 -c 'import sys, zipfile
+if ! lacks "at_top, which runs unzip" unzip; then
+    python3 -c 'import sys, zipfile
 for path, name in (sys.argv[1:3], sys.argv[3:5]):
     with zipfile.ZipFile(path, "w") as archive:
         archive.writestr(name, "")' "$work/nested.zip" folder/cassa.exe "$work/flat.zip" cassa.exe
-echo garbage > "$work/garbage.zip"
-rejects "a zip with a folder" at_top "$work/nested.zip"
-rejects "a file that is no zip" at_top "$work/garbage.zip"
-rejects "a missing zip" at_top "$missing"
-accepts "a zip whose files are at its top" at_top "$work/flat.zip"
+    echo garbage > "$work/garbage.zip"
+    rejects "a zip with a folder" at_top "$work/nested.zip"
+    rejects "a file that is no zip" at_top "$work/garbage.zip"
+    rejects "a missing zip" at_top "$missing"
+    accepts "a zip whose files are at its top" at_top "$work/flat.zip"
+fi
 
 mkdir -p "$work/tree/cassa"
 : > "$work/tree/cassa/private" && chmod 0600 "$work/tree/cassa/private"
 tar -czf "$work/private.tar.gz" --owner=root --group=root -C "$work/tree" cassa
-(cd "$work/tree" && zip -q -X "$work/private.zip" cassa/private)
 rejects "a file of mode 0600 as 0644 in a tarball" \
         listed_as $'drwxr-xr-x root/root cassa/\n-rw-r--r-- root/root cassa/private' listing "$work/private.tar.gz"
-rejects "a file of mode 0600 as 0644 in a zip" listed_as '-rw-r--r-- - cassa/private' listing "$work/private.zip"
+if ! lacks "a zip's listing, which runs zip and unzip" zip unzip; then
+    (cd "$work/tree" && zip -q -X "$work/private.zip" cassa/private)
+    rejects "a file of mode 0600 as 0644 in a zip" listed_as '-rw-r--r-- - cassa/private' listing "$work/private.zip"
+fi
 rejects "a file that is not an archive" listing "$work/crlf"
 accepts "a tarball's modes and owners" \
         listed_as "$(find "$work/tree/cassa" -maxdepth 0 -printf '%M root/root cassa/')"$'\n-rw------- root/root cassa/private' \
@@ -275,33 +291,5 @@ rejects "a folder with an archive besides" same_files "$work/dist" "$work/beside
 rejects "folders without SHA256SUMS" same_files "$work/unsummed" "$work/unsummed"
 rejects "a missing folder" same_files "$missing" "$work/dist"
 accepts "folders of the same files and bytes" same_files "$work/dist" "$work/same"
-
-# make test and make check-dist themselves, tried on what must fail them,
-# their checks for tools (need) left out: make test with a ctest that
-# reports a failed test (cmake does nothing but read), and make check-dist
-# on a build folder whose release is one archive of garbage. Each must end
-# with make's status 2, and show why: ctest's line, check-dist's closing one.
-mkdir -p "$work/stubs" "$work/build/dist"
-printf '#!/bin/sh\ncase $1 in -P|-E) exec "%s" "$@" ;; esac\n' "$(command -v cmake)" > "$work/stubs/cmake"
-printf '#!/bin/sh\necho "ctest: $*"\n[ "$CTEST_STATUS" = 0 ] || echo "The following tests FAILED: stand-in"\n' \
-       > "$work/stubs/ctest"
-echo 'exit ${CTEST_STATUS:-8}' >> "$work/stubs/ctest"
-chmod +x "$work/stubs/cmake" "$work/stubs/ctest"
-echo garbage > "$work/build/dist/cassa-$(project_version)-linux-x86_64.tar.gz"
-(cd "$work/build/dist" && sha256sum cassa* > SHA256SUMS)
-made() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL PATH="$work/stubs:$PATH" make --no-print-directory "$@" need=; }
-check "make test fails when ctest does" ends with 2 "The following tests FAILED: stand-in" made test
-passes() { CTEST_STATUS=0 made test; }
-check "make test passes when ctest does" passes
-closes_failed() {
-    local out got
-    out=$(CASSA_BUILD=$work/build made check-dist 2>&1)
-    got=$?
-    [ "$got" = 2 ] && grep -E '^check-dist: [0-9]+ passed, [1-9][0-9]* failed$' <<<"$out" >/dev/null && return 0
-    printf 'expected make status 2 and a closing line "check-dist: N passed, M failed", M not 0\n'
-    printf 'got status %s and:\n%s\n' "$got" "$out"
-    return 1
-}
-check "make check-dist fails on a release with a fault, and its closing line says so" closes_failed
 
 summary "checks-test"

@@ -18,11 +18,16 @@ cd "$work/clone" || exit 1
 unshare_as=(unshare --mount)
 [ "$(id -u)" = 0 ] || unshare_as+=(--map-root-user)
 
-# without "TOOL..." COMMAND...: COMMAND where no program called TOOL can run.
+# without "TOOL..." COMMAND...: COMMAND where no program called TOOL can run
+# (a TOOL that is a path: where no such file is).
 without() {
     local tools=$1 paths=() tool dir file
     shift
     for tool in $tools; do
+        if [[ $tool == /* ]]; then
+            [ ! -e "$tool" ] || paths+=("$tool")
+            continue
+        fi
         for dir in ${PATH//:/ } /usr/local/bin /usr/bin /bin; do
             for file in $dir/$tool; do
                 [ -x "$file" ] && paths+=("$(readlink -f "$file")")
@@ -55,6 +60,28 @@ check "make run needs no python3" ends with 0 "$dialogue" \
       without "$pythons" bash -c "printf '4.5 3\n' | make run"
 check "make test without python3 names it" ends with 2 "python3 not found: apt-get install python3" \
       without "$pythons" make test
+# The README's two commands with every tool of CMakePresets.json's map
+# hidden but make, cmake and what the release build and its tests need, as
+# on a fresh machine or a barer one: make test passes, and names the tools
+# whose parts it left out (po4a, which makes the manuals, among them).
+readme_commands_bare() {
+    local kept hidden out
+    kept=$(printf '%s\n' make cmake $(cmake -P cmake/presets.cmake tools release tests)) &&
+        hidden=$(cmake -P cmake/presets.cmake tools | grep -v '^import ' | grep -vxF "$kept") || return 1
+    rm -rf build
+    out=$(without "$hidden" bash -c 'printf "4.5 3\n" | make run && echo && make test' 2>&1)
+    local status=$?
+    rm -rf build
+    [ "$status" = 0 ] && grep -xF "$dialogue" <<<"$out" >/dev/null &&
+        grep -xF "    po4a not found, so the translation is not checked: apt-get install po4a" <<<"$out" >/dev/null &&
+        return 0
+    printf 'expected status 0, the dialogue, and po4a named among what make test left out; hidden: %s\n' \
+           "$(echo $hidden)"
+    printf 'got status %s and:\n%s\n' "$status" "$out"
+    return 1
+}
+check "the README's two commands pass with only the tools they need, naming what they leave out" \
+      readme_commands_bare
 check "plain make builds the program and does not start it" ends with 0 "built, not started" \
       bash -c 'rm -rf build && make </dev/null && test -x build/release/cassa &&
                ! grep -q Prezzo <(make </dev/null) && echo "built, not started"'
@@ -70,6 +97,68 @@ check "make dist without the ARM cross compiler names it before it builds" \
 check "make check-dist without wine names it, and the architecture that its package needs" \
       ends with 2 "wine not found: dpkg --add-architecture i386 && apt-get update && apt-get install wine wine32:i386" \
       without wine make check-dist
+
+# make test and make check-dist themselves, tried on what must fail them,
+# their checks for tools (need) left out: make test with a ctest that
+# reports a failed test (cmake does nothing but read), and make check-dist
+# on a build folder whose release is one archive of garbage. Each must end
+# with make's status 2, and show why: ctest's line, check-dist's closing one.
+# Here, not among make test's own tests: a make test that ignored a failure
+# would ignore that of its own check too.
+mkdir -p "$work/stubs" "$work/build/dist"
+printf '#!/bin/sh\ncase $1 in -P|-E) exec "%s" "$@" ;; esac\n' "$(command -v cmake)" > "$work/stubs/cmake"
+printf '#!/bin/sh\necho "ctest: $*"\n[ "$CTEST_STATUS" = 0 ] || echo "The following tests FAILED: stand-in"\n' \
+       > "$work/stubs/ctest"
+echo 'exit ${CTEST_STATUS:-8}' >> "$work/stubs/ctest"
+chmod +x "$work/stubs/cmake" "$work/stubs/ctest"
+echo garbage > "$work/build/dist/cassa-$(project_version)-linux-x86_64.tar.gz"
+(cd "$work/build/dist" && sha256sum cassa* > SHA256SUMS)
+made() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL PATH="$work/stubs:$PATH" make --no-print-directory "$@" need=; }
+check "make test fails when ctest does" ends with 2 "The following tests FAILED: stand-in" made test
+passes() { CTEST_STATUS=0 made test; }
+check "make test passes when ctest does" passes
+closes_failed() {
+    local out got
+    out=$(CASSA_BUILD=$work/build made check-dist 2>&1)
+    got=$?
+    [ "$got" = 2 ] && grep -E '^check-dist: [0-9]+ passed, [1-9][0-9]* failed$' <<<"$out" >/dev/null && return 0
+    printf 'expected make status 2 and a closing line "check-dist: N passed, M failed", M not 0\n'
+    printf 'got status %s and:\n%s\n' "$got" "$out"
+    return 1
+}
+check "make check-dist fails on a release with a fault, and its closing line says so" closes_failed
+
+
+# The coverage floors, from outside make coverage too: a gcovr that
+# measures what it is told fails under the floors it is given, as gcovr
+# does, and says which it was given.
+cat > "$work/stubs/gcovr" <<'END'
+#!/bin/sh
+lines=0 branches=0
+while [ $# -gt 0 ]; do
+    case $1 in --fail-under-line) lines=$2 ;; --fail-under-branch) branches=$2 ;; esac
+    shift
+done
+echo "gcovr: $GCOVR_LINES % of lines over a floor of $lines, $GCOVR_BRANCHES % of branches over one of $branches"
+awk -v a="$GCOVR_LINES" -v b="$lines" -v c="$GCOVR_BRANCHES" -v d="$branches" 'BEGIN { exit !(a >= b && c >= d) }'
+END
+chmod +x "$work/stubs/gcovr"
+for tree in coverage coverage-wine; do
+    mkdir -p "build/$tree" && echo "COVERAGE_COMMAND:FILEPATH=gcov" > "build/$tree/CMakeCache.txt"
+done
+while read -r target lines branches status line_floor branch_floor; do
+    check "make $target with $lines % of lines and $branches % of branches covered ends with status $status" \
+          ends with "$status" "gcovr: $lines % of lines over a floor of $line_floor, $branches % of branches over one of $branch_floor" \
+          env CTEST_STATUS=0 GCOVR_LINES="$lines" GCOVR_BRANCHES="$branches" made "$target"
+done <<'END'
+coverage       100   100   0  100  100
+coverage       99.9  100   2  100  100
+coverage       100   99.9  2  100  100
+coverage-wine  100   99.3  0  100  99.3
+coverage-wine  99.9  100   2  100  99.3
+coverage-wine  100   99.2  2  100  99.3
+END
+rm -rf build/coverage build/coverage-wine
 
 # The configurations and the tools' packages are CMakePresets.json's alone:
 # a copy of the release preset as "mine", or two packages renamed.
