@@ -18,7 +18,7 @@ mkdir "$work/cmake" "$work/bin"
 cp cmake/presets.cmake "$work/cmake/"
 sed -e "s,\"/usr/bin/time\",\"$work/bin/time\",g" -e "s,\"/usr/share/i18n/locales/it_IT\",\"$work/absent/it_IT\",g" \
     CMakePresets.json > "$work/CMakePresets.json"
-for tool in time valgrind cc python3 make git g++ i686-w64-mingw32-g++ rsvg-convert icotool; do
+for tool in time valgrind cc objdump strip readelf python3 make git g++ i686-w64-mingw32-g++ rsvg-convert icotool; do
     printf '#!/bin/sh\n' > "$work/bin/$tool" && chmod +x "$work/bin/$tool"
 done
 cmake=$(command -v cmake)
