@@ -93,7 +93,10 @@ def price_value(sign, whole, fraction, exponent_sign, exponent):
         return None
     if place < -46:
         return Fraction(0)
-    value = Fraction(int(digits)) * Fraction(10) ** (power - len(fraction))
+    # Trailing zeros only scale the value; left out, they spare int() a
+    # million digits, which it reads in quadratic time.
+    significant = digits.rstrip(b"0")
+    value = Fraction(int(significant)) * Fraction(10) ** (power - len(fraction) + len(digits) - len(significant))
     value = nearest_float(value)
     return value if value is None or sign != b"-" else -value
 
