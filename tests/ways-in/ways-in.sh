@@ -146,10 +146,11 @@ chmod +x "$work/stubs/gcovr"
 for tree in coverage coverage-wine; do
     mkdir -p "build/$tree" && echo "COVERAGE_COMMAND:FILEPATH=gcov" > "build/$tree/CMakeCache.txt"
 done
+measured() { CTEST_STATUS=0 GCOVR_LINES=$1 GCOVR_BRANCHES=$2 made "$3"; }
 while read -r target lines branches status line_floor branch_floor; do
     check "make $target with $lines % of lines and $branches % of branches covered ends with status $status" \
           ends with "$status" "gcovr: $lines % of lines over a floor of $line_floor, $branches % of branches over one of $branch_floor" \
-          env CTEST_STATUS=0 GCOVR_LINES="$lines" GCOVR_BRANCHES="$branches" made "$target"
+          measured "$lines" "$branches" "$target"
 done <<'END'
 coverage       100   100   0  100  100
 coverage       99.9  100   2  100  100
