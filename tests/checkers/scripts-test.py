@@ -91,7 +91,12 @@ def main(program):
                 ("an amount after the status", "g | w | | | status 1, 9", "bad-row5.txt:1: what a case writes is"),
                 ("a name with a semicolon", "g | w; x | | | 9", "bad-row6.txt:1: a semicolon would split the name"),
                 ("a second row of the same name", "g | w | | | 9\ng | w | | | 8",
-                 "bad-row7.txt:2: a second case named 'g: w'")]
+                 "bad-row7.txt:2: a second case named 'g: w'"),
+                # A | of the usage's left bare: a reader that split the row
+                # at four bars only would take the message as "--help | --version".
+                ("a sixth field, a bar of its message not written \\x7C",
+                 "g | w | -x | | status 2, err Uso: cassa --help | --version",
+                 "bad-row8.txt:1: a case has five fields")]
     bad_rows = [(why, text(f"bad-row{number}.txt", f"{row}\n"), says)
                 for number, (why, row, says) in enumerate(bad_rows, 1)]
     systems = text("systems.txt", "g | everywhere | | | 9\non Windows: g | only on Windows | | | 9\n"
