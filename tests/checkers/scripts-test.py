@@ -111,6 +111,8 @@ def main(program):
     old_help = text("old-help.txt", messages.replace(help_line, "Aiuto: cassa --help"))
     # A message of the program's own as it was before, quoted in prose.
     old_reason = text("old-reason.md", messages + 'Then `cassa: impossibile leggere "x": il file manca`.\n')
+    # An old one that today's begins: the message cut short since, still quoted whole.
+    longer = text("longer.md", messages + f"Then `{check.INPUT_ERROR[0].decode()}s`.\n")
     one_case = text("one-case.txt", "free unit | two units are all charged | | 10 2\\n | 20\n"
                                     "command line | - reads standard input | - | 4.5 3\\n | 9\n")
     # A table whose second row is wrong: a checker that read the first only would pass it.
@@ -217,6 +219,9 @@ def main(program):
         ("check.py --quotes fails an old text of a message of the program's own, naming its file and line",
          [*CHECK, "--quotes", "all", old_reason], {}, False,
          f"old-reason.md:{messages.count(chr(10)) + 1} quotes a message that the program does not write"),
+        ("check.py --quotes fails a message with letters after it, naming its file and line",
+         [*CHECK, "--quotes", "all", longer], {}, False,
+         f"longer.md:{messages.count(chr(10)) + 1} quotes a message that the program does not write"),
         ("check.py --quotes fails a prompt whose blank is a line end", [*CHECK, "--quotes", "all", no_blank], {},
          False, f"does not quote {PROMPT!r}"),
         ("compare.py passes the program itself", [*COMPARE, "--count", "30", program, "--", *stand_in("none")],
