@@ -74,6 +74,15 @@ def main(program):
         state.mkdir()
         return [*PYTHON, str(HERE / "stand-in.py"), fault, str(state), "--", program]
 
+    def stand_in_program(fault):
+        """A stand-in as one program, a script, for where a command line
+        cannot hold the stand-in's own --: compare.py's reference."""
+        command = stand_in(fault)
+        path = work / f"stand-in{runs}"
+        path.write_text("#!/bin/sh\nexec " + " ".join(f"'{word}'" for word in command) + ' "$@"\n')
+        path.chmod(0o755)
+        return str(path)
+
     def text(name, content):
         path = work / name
         path.write_text(content, encoding="utf-8")
@@ -230,6 +239,15 @@ def main(program):
          QUICK, False, "30 inputs, 30 written differently"),
         ("compare.py fails another exit status", [*COMPARE, "--count", "30", program, "--", *stand_in("status")],
          QUICK, False, "30 inputs, 30 written differently"),
+        # A run is wrong if any judge says so: one that differs from the
+        # reference alone (the release program, whose bytes a compared build
+        # must give), or from the model alone (a fault the reference shares).
+        ("compare.py fails a run that agrees with the model, not with the reference",
+         [*COMPARE, "--count", "30", stand_in_program("byte"), "--", program], QUICK, False,
+         "30 inputs, 30 written differently, 0 that never ended"),
+        ("compare.py fails a run that agrees with the reference, not with the model",
+         [*COMPARE, "--count", "30", stand_in_program("byte"), "--", *stand_in("byte")], QUICK, False,
+         "30 inputs, 30 written differently, 0 that never ended"),
         # A seed of its own, whose inputs hold capital exponents for certain.
         ("compare.py fails, by the model alone, a fault that every build would share",
          [*COMPARE, "--count", "600", "--", *stand_in("capitals")], {**QUICK, "CASSA_SEED": "1"}, False,
