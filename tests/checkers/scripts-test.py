@@ -169,6 +169,10 @@ def main(program):
         return ["env", "-C", str(folder), *TEXTS, "changelog", shutil.which("cmake") or "cmake", "9.9.9", TESTER,
                 "apt-get install dpkg-dev"]
 
+    def screen(amount):
+        """The repr that console.py shows of a screen where 4.5 3 was typed and amount written."""
+        return said(PROMPT, "4.5 3\r\n", check.RESULT, amount, "\r\n")
+
     def command_py(what, fault):
         return [*COMMAND, *what, "lf", "--", *stand_in(fault)]
 
@@ -281,10 +285,12 @@ def main(program):
         ("console.py passes the program itself", [*CONSOLE, "4.5 3\\r", "9", "--", program], {}, True, ""),
         ("console.py passes a stand-in without a fault",
          [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("none")], {}, True, ""),
-        ("console.py fails a wrong amount", [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("amount")], {},
-         False,
-         f"the screen or the ending differs\n  expected screen {said(PROMPT, '4.5 3', chr(13), chr(10), check.RESULT, '9', chr(13), chr(10))}"
-         f"\n     got screen {said(PROMPT, '4.5 3', chr(13), chr(10), check.RESULT, '19', chr(13), chr(10))}"),
+        ("console.py fails a wrong amount", [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("amount")], {}, False,
+         f"the screen or the ending differs\n  expected screen {screen('9')}\n     got screen {screen('19')}"),
+        ("console.py fails another exit status, the screen right",
+         [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("status")], {}, False,
+         f"the screen or the ending differs\n  expected screen {screen('9')}\n     got screen {screen('9')}"
+         "\n     got exit status 3"),
         ("console.py fails a prompt that shows only once the line is typed",
          [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("late-prompt")], QUICK, False,
          "before anything is typed, the screen should show the prompt\n"
@@ -319,6 +325,9 @@ def main(program):
          "good.md: 4 examples run, 0 gave otherwise"),
         ("examples.py fails a wrong amount", [*EXAMPLES, good_text, "--", *stand_in("amount")], {}, False,
          f"it wrote       {[SHOWN + '19']!r}"),
+        ("examples.py fails another exit status, the bytes right",
+         [*EXAMPLES, good_text, "--", *stand_in("status")], {}, False,
+         f"it wrote       {[SHOWN + '9']!r}, exit status 3"),
         ("examples.py fails a session that shows a wrong amount", [*EXAMPLES, wrong_session, "--", program], {},
          False, "session.md:1: echo \"4.5 3\" | cassa\n"
                 f"  the text shows {[SHOWN + '10']!r}"),
