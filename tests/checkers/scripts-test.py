@@ -144,7 +144,17 @@ def main(program):
     wrong_po = translation("wrong.po", session.replace("= 9", "= 10"))
 
     readme = (TESTS.parent / "README.md").read_text(encoding="utf-8")
-    no_italian = text("no-italian.md", readme.replace(" share/man/it/man1/cassa.1 \\\n", " \\\n", 1))
+    # READMEs whose removal is wrong in one way each: what is changed, and
+    # what texts.py removal must say of it.
+    removals = [("leaves the Italian manual installed, naming its line",
+                 (" share/man/it/man1/cassa.1 \\\n", " \\\n"), "it lacks ['share/man/it/man1/cassa.1']"),
+                ("leaves a folder of the tarball", ("man/it/man1 share/man/it \\", "man/it/man1 \\"),
+                 "says the tarball ships; it lacks ['share/man/it']"),
+                ("removes a folder that the tarball does not ship",
+                 ("share/man share bin", "share/man share/info share bin"),
+                 "rmdir names folders that the tarball does not ship: ['share/info']")]
+    removals = [(why, text(f"removal{number}.md", readme.replace(*change, 1)), says)
+                for number, (why, change, says) in enumerate(removals, 1)]
     wide = text("wide.md", "A line of 79 columns, and one of 80:\n" + "x" * 80 + "\n")
     table = text("table.md", "A table:\n\n| " + "column | " * 12 + "\n")
     accented = text("accented.txt", "è" * 79 + "\n")
@@ -295,9 +305,9 @@ def main(program):
          [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("late-prompt")], QUICK, False,
          "before anything is typed, the screen should show the prompt\n"
          f"  expected screen {said(PROMPT)}\n     got screen b''"),
-        ("texts.py removal fails a README that leaves the Italian manual installed, naming its line",
-         [*TEXTS, "removal", no_italian, str(TESTS / "shipped" / "shipped.txt")], {}, False,
-         "it lacks ['share/man/it/man1/cassa.1']"),
+        *[(f"texts.py removal fails a README that {why}",
+           [*TEXTS, "removal", path, str(TESTS / "shipped" / "shipped.txt")], {}, False, says)
+          for why, path, says in removals],
         ("texts.py removal passes the README itself",
          [*TEXTS, "removal", str(TESTS.parent / "README.md"), str(TESTS / "shipped" / "shipped.txt")], {}, True,
          "the removal names the 4 files and 8 folders of the tarball"),
