@@ -262,10 +262,13 @@ def main(program):
         ("compare.py fails a run that agrees with the reference, not with the model",
          [*COMPARE, "--count", "30", stand_in_program("byte"), "--", *stand_in("byte")], QUICK, False,
          "30 inputs, 30 written differently, 0 that never ended"),
-        # A seed of its own, whose inputs hold capital exponents for certain.
+        # A seed of its own, whose first 30 inputs hold a capital exponent
+        # for certain (the seventh; a change to the generators may want
+        # another seed). Thirty runs of the stand-in, each a Python, since
+        # 600 took past two minutes on two busy processors.
         ("compare.py fails, by the model alone, a fault that every build would share",
-         [*COMPARE, "--count", "600", "--", *stand_in("capitals")], {**QUICK, "CASSA_SEED": "1"}, False,
-         "(judged by the model)\n"),
+         [*COMPARE, "--count", "30", "--", *stand_in("capitals")], {**QUICK, "CASSA_SEED": "1"}, False,
+         "seed 1: 30 inputs, 1 written differently, 0 that never ended (judged by the model)\n"),
         ("compare.py passes the program itself by the model alone", [*COMPARE, "--count", "600", "--", program],
          QUICK, True, "600 inputs, 0 written differently, 0 that never ended (judged by the model)"),
         ("compare.py passes a run that stalls once, then agrees",
