@@ -58,8 +58,12 @@ def said(*parts):
 
 # Who signs the changelogs of texts.py's releases, the maintainer given.
 TESTER = "A Tester <tester@example.org>"
-# Short deadlines, so that a hang or a stall shows in seconds.
-QUICK = {"CASSA_DEADLINE": "2", "CASSA_ALONE_DEADLINE": "5"}
+# Short deadlines, so that a hang or a stall shows in seconds. Beside the
+# other cases on two busy processors a stand-in's run takes up to 2 s, so
+# compare.py runs some again alone; that gets ten times as long, except in
+# a run that never ends, which the deadline does not decide.
+QUICK = {"CASSA_DEADLINE": "2", "CASSA_ALONE_DEADLINE": "20"}
+HUNG = {**QUICK, "CASSA_ALONE_DEADLINE": "5"}
 
 
 def main(program):
@@ -278,7 +282,7 @@ def main(program):
          [*COMPARE, "--count", "30", program, "--", *stand_in("stall-then-differ")], QUICK, False,
          "30 inputs, 1 written differently, 0 that never ended"),
         ("compare.py fails a run that never ends", [*COMPARE, "--count", "1", program, "--", *stand_in("hang")],
-         QUICK, False, "1 inputs, 0 written differently, 1 that never ended"),
+         HUNG, False, "1 inputs, 0 written differently, 1 that never ended"),
         ("command.py help passes the program itself", command_py(["help"], "none"), {}, True, ""),
         # Only the rows that are what is typed: not the one of -.
         ("command.py table passes the program itself", command_py(["table", one_case], "none"), {}, True,
