@@ -3,10 +3,11 @@
 command.py, examples.py and console.py against stand-ins for cassa that are
 wrong in one way each (stand-in.py), check.py on a table and texts that are
 wrong, examples.py on texts whose examples are, and texts.py on texts too
-wide and on a release without its changelog entry. A script that passed one
-of these would pass a program with that fault. The program itself, and a run
-that stalls once, must pass, to show that they are not simply always false;
-and this script must fail a case whose output lacks what it must say.
+wide, on READMEs whose removal is wrong and on a release without its
+changelog entry. A script that passed one of these would pass a program with
+that fault. The program itself, and a run that stalls once, must pass, to
+show that they are not simply always false; and this script must fail a
+case whose output lacks what it must say.
 
   scripts-test.py PROGRAM
 """
