@@ -3,10 +3,11 @@
 command.py, examples.py and console.py against stand-ins for cassa that are
 wrong in one way each (stand-in.py), check.py on a table and texts that are
 wrong, examples.py on texts whose examples are, and texts.py on texts too
-wide and on a release without its changelog entry. A script that passed one
-of these would pass a program with that fault. The program itself, and a run
-that stalls once, must pass, to show that they are not simply always false;
-and this script must fail a case whose output lacks what it must say.
+wide, on READMEs whose removal is wrong and on a release without its
+changelog entry. A script that passed one of these would pass a program with
+that fault. The program itself, and a run that stalls once, must pass, to
+show that they are not simply always false; and this script must fail a
+case whose output lacks what it must say.
 
   scripts-test.py PROGRAM
 """
@@ -58,8 +59,12 @@ def said(*parts):
 
 # Who signs the changelogs of texts.py's releases, the maintainer given.
 TESTER = "A Tester <tester@example.org>"
-# Short deadlines, so that a hang or a stall shows in seconds.
-QUICK = {"CASSA_DEADLINE": "2", "CASSA_ALONE_DEADLINE": "5"}
+# Short deadlines, so that a hang or a stall shows in seconds. Beside the
+# other cases on two busy processors a stand-in's run takes up to 2 s, so
+# compare.py runs some again alone; that gets ten times as long, except in
+# a run that never ends, which the deadline does not decide.
+QUICK = {"CASSA_DEADLINE": "2", "CASSA_ALONE_DEADLINE": "20"}
+HUNG = {**QUICK, "CASSA_ALONE_DEADLINE": "5"}
 
 
 def main(program):
@@ -73,6 +78,15 @@ def main(program):
         state = work / f"state{runs}"
         state.mkdir()
         return [*PYTHON, str(HERE / "stand-in.py"), fault, str(state), "--", program]
+
+    def stand_in_program(fault):
+        """A stand-in as one program, a script, for where a command line
+        cannot hold the stand-in's own --: compare.py's reference."""
+        command = stand_in(fault)
+        path = work / f"stand-in{runs}"
+        path.write_text("#!/bin/sh\nexec " + " ".join(f"'{word}'" for word in command) + ' "$@"\n')
+        path.chmod(0o755)
+        return str(path)
 
     def text(name, content):
         path = work / name
@@ -91,7 +105,12 @@ def main(program):
                 ("an amount after the status", "g | w | | | status 1, 9", "bad-row5.txt:1: what a case writes is"),
                 ("a name with a semicolon", "g | w; x | | | 9", "bad-row6.txt:1: a semicolon would split the name"),
                 ("a second row of the same name", "g | w | | | 9\ng | w | | | 8",
-                 "bad-row7.txt:2: a second case named 'g: w'")]
+                 "bad-row7.txt:2: a second case named 'g: w'"),
+                # A | of the usage's left bare: a reader that split the row
+                # at four bars only would take the message as "--help | --version".
+                ("a sixth field, a bar of its message not written \\x7C",
+                 "g | w | -x | | status 2, err Uso: cassa --help | --version",
+                 "bad-row8.txt:1: a case has five fields")]
     bad_rows = [(why, text(f"bad-row{number}.txt", f"{row}\n"), says)
                 for number, (why, row, says) in enumerate(bad_rows, 1)]
     systems = text("systems.txt", "g | everywhere | | | 9\non Windows: g | only on Windows | | | 9\n"
@@ -106,6 +125,8 @@ def main(program):
     old_help = text("old-help.txt", messages.replace(help_line, "Aiuto: cassa --help"))
     # A message of the program's own as it was before, quoted in prose.
     old_reason = text("old-reason.md", messages + 'Then `cassa: impossibile leggere "x": il file manca`.\n')
+    # An old one that today's begins: the message cut short since, still quoted whole.
+    longer = text("longer.md", messages + f"Then `{check.INPUT_ERROR[0].decode()}s`.\n")
     one_case = text("one-case.txt", "free unit | two units are all charged | | 10 2\\n | 20\n"
                                     "command line | - reads standard input | - | 4.5 3\\n | 9\n")
     # A table whose second row is wrong: a checker that read the first only would pass it.
@@ -128,7 +149,17 @@ def main(program):
     wrong_po = translation("wrong.po", session.replace("= 9", "= 10"))
 
     readme = (TESTS.parent / "README.md").read_text(encoding="utf-8")
-    no_italian = text("no-italian.md", readme.replace(" share/man/it/man1/cassa.1 \\\n", " \\\n", 1))
+    # READMEs whose removal is wrong in one way each: what is changed, and
+    # what texts.py removal must say of it.
+    removals = [("leaves the Italian manual installed, naming its line",
+                 (" share/man/it/man1/cassa.1 \\\n", " \\\n"), "it lacks ['share/man/it/man1/cassa.1']"),
+                ("leaves a folder of the tarball", ("man/it/man1 share/man/it \\", "man/it/man1 \\"),
+                 "says the tarball ships; it lacks ['share/man/it']"),
+                ("removes a folder that the tarball does not ship",
+                 ("share/man share bin", "share/man share/info share bin"),
+                 "rmdir names folders that the tarball does not ship: ['share/info']")]
+    removals = [(why, text(f"removal{number}.md", readme.replace(*change, 1)), says)
+                for number, (why, change, says) in enumerate(removals, 1)]
     wide = text("wide.md", "A line of 79 columns, and one of 80:\n" + "x" * 80 + "\n")
     table = text("table.md", "A table:\n\n| " + "column | " * 12 + "\n")
     accented = text("accented.txt", "è" * 79 + "\n")
@@ -152,6 +183,10 @@ def main(program):
         # version and the maintainer as CMake reads them.
         return ["env", "-C", str(folder), *TEXTS, "changelog", shutil.which("cmake") or "cmake", "9.9.9", TESTER,
                 "apt-get install dpkg-dev"]
+
+    def screen(amount):
+        """The repr that console.py shows of a screen where 4.5 3 was typed and amount written."""
+        return said(PROMPT, "4.5 3\r\n", check.RESULT, amount, "\r\n")
 
     def command_py(what, fault):
         return [*COMMAND, *what, "lf", "--", *stand_in(fault)]
@@ -212,6 +247,9 @@ def main(program):
         ("check.py --quotes fails an old text of a message of the program's own, naming its file and line",
          [*CHECK, "--quotes", "all", old_reason], {}, False,
          f"old-reason.md:{messages.count(chr(10)) + 1} quotes a message that the program does not write"),
+        ("check.py --quotes fails a message with letters after it, naming its file and line",
+         [*CHECK, "--quotes", "all", longer], {}, False,
+         f"longer.md:{messages.count(chr(10)) + 1} quotes a message that the program does not write"),
         ("check.py --quotes fails a prompt whose blank is a line end", [*CHECK, "--quotes", "all", no_blank], {},
          False, f"does not quote {PROMPT!r}"),
         ("compare.py passes the program itself", [*COMPARE, "--count", "30", program, "--", *stand_in("none")],
@@ -220,10 +258,22 @@ def main(program):
          QUICK, False, "30 inputs, 30 written differently"),
         ("compare.py fails another exit status", [*COMPARE, "--count", "30", program, "--", *stand_in("status")],
          QUICK, False, "30 inputs, 30 written differently"),
-        # A seed of its own, whose inputs hold capital exponents for certain.
+        # A run is wrong if any judge says so: one that differs from the
+        # reference alone (the release program, whose bytes a compared build
+        # must give), or from the model alone (a fault the reference shares).
+        ("compare.py fails a run that agrees with the model, not with the reference",
+         [*COMPARE, "--count", "30", stand_in_program("byte"), "--", program], QUICK, False,
+         "30 inputs, 30 written differently, 0 that never ended"),
+        ("compare.py fails a run that agrees with the reference, not with the model",
+         [*COMPARE, "--count", "30", stand_in_program("byte"), "--", *stand_in("byte")], QUICK, False,
+         "30 inputs, 30 written differently, 0 that never ended"),
+        # A seed of its own, whose first 30 inputs hold a capital exponent
+        # for certain (the seventh; a change to the generators may want
+        # another seed). Thirty runs of the stand-in, each a Python, since
+        # 600 took past two minutes on two busy processors.
         ("compare.py fails, by the model alone, a fault that every build would share",
-         [*COMPARE, "--count", "600", "--", *stand_in("capitals")], {**QUICK, "CASSA_SEED": "1"}, False,
-         "(judged by the model)\n"),
+         [*COMPARE, "--count", "30", "--", *stand_in("capitals")], {**QUICK, "CASSA_SEED": "1"}, False,
+         "seed 1: 30 inputs, 1 written differently, 0 that never ended (judged by the model)\n"),
         ("compare.py passes the program itself by the model alone", [*COMPARE, "--count", "600", "--", program],
          QUICK, True, "600 inputs, 0 written differently, 0 that never ended (judged by the model)"),
         ("compare.py passes a run that stalls once, then agrees",
@@ -233,7 +283,7 @@ def main(program):
          [*COMPARE, "--count", "30", program, "--", *stand_in("stall-then-differ")], QUICK, False,
          "30 inputs, 1 written differently, 0 that never ended"),
         ("compare.py fails a run that never ends", [*COMPARE, "--count", "1", program, "--", *stand_in("hang")],
-         QUICK, False, "1 inputs, 0 written differently, 1 that never ended"),
+         HUNG, False, "1 inputs, 0 written differently, 1 that never ended"),
         ("command.py help passes the program itself", command_py(["help"], "none"), {}, True, ""),
         # Only the rows that are what is typed: not the one of -.
         ("command.py table passes the program itself", command_py(["table", one_case], "none"), {}, True,
@@ -253,17 +303,19 @@ def main(program):
         ("console.py passes the program itself", [*CONSOLE, "4.5 3\\r", "9", "--", program], {}, True, ""),
         ("console.py passes a stand-in without a fault",
          [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("none")], {}, True, ""),
-        ("console.py fails a wrong amount", [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("amount")], {},
-         False,
-         f"the screen or the ending differs\n  expected screen {said(PROMPT, '4.5 3', chr(13), chr(10), check.RESULT, '9', chr(13), chr(10))}"
-         f"\n     got screen {said(PROMPT, '4.5 3', chr(13), chr(10), check.RESULT, '19', chr(13), chr(10))}"),
+        ("console.py fails a wrong amount", [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("amount")], {}, False,
+         f"the screen or the ending differs\n  expected screen {screen('9')}\n     got screen {screen('19')}"),
+        ("console.py fails another exit status, the screen right",
+         [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("status")], {}, False,
+         f"the screen or the ending differs\n  expected screen {screen('9')}\n     got screen {screen('9')}"
+         "\n     got exit status 3"),
         ("console.py fails a prompt that shows only once the line is typed",
          [*CONSOLE, "4.5 3\\r", "9", "--", *stand_in("late-prompt")], QUICK, False,
          "before anything is typed, the screen should show the prompt\n"
          f"  expected screen {said(PROMPT)}\n     got screen b''"),
-        ("texts.py removal fails a README that leaves the Italian manual installed, naming its line",
-         [*TEXTS, "removal", no_italian, str(TESTS / "shipped" / "shipped.txt")], {}, False,
-         "it lacks ['share/man/it/man1/cassa.1']"),
+        *[(f"texts.py removal fails a README that {why}",
+           [*TEXTS, "removal", path, str(TESTS / "shipped" / "shipped.txt")], {}, False, says)
+          for why, path, says in removals],
         ("texts.py removal passes the README itself",
          [*TEXTS, "removal", str(TESTS.parent / "README.md"), str(TESTS / "shipped" / "shipped.txt")], {}, True,
          "the removal names the 4 files and 8 folders of the tarball"),
@@ -291,6 +343,9 @@ def main(program):
          "good.md: 4 examples run, 0 gave otherwise"),
         ("examples.py fails a wrong amount", [*EXAMPLES, good_text, "--", *stand_in("amount")], {}, False,
          f"it wrote       {[SHOWN + '19']!r}"),
+        ("examples.py fails another exit status, the bytes right",
+         [*EXAMPLES, good_text, "--", *stand_in("status")], {}, False,
+         f"it wrote       {[SHOWN + '9']!r}, exit status 3"),
         ("examples.py fails a session that shows a wrong amount", [*EXAMPLES, wrong_session, "--", program], {},
          False, "session.md:1: echo \"4.5 3\" | cassa\n"
                 f"  the text shows {[SHOWN + '10']!r}"),

@@ -11,7 +11,8 @@ FAULT is one of
   redirected   the same, only when standard input is a file
   prompt       the prompt without its blank
   stderr       a line more on standard error
-  status       exit status 3 instead of the program's
+  status       exit status 3 instead of the program's; at a terminal, the
+               program's streams as they come
   hang         never ends
   byte         one byte of standard output changed, on every input
   capitals     a capital E read as no exponent, a fault that every build of
@@ -73,6 +74,9 @@ def main(fault, state, program, arguments):
         os.execv(program, [program, *arguments])
     if fault == "amount" and os.isatty(0):
         sys.exit(amount_passed_on(program, arguments))
+    if fault == "status" and os.isatty(0):
+        subprocess.run([program, *arguments])
+        sys.exit(3)
     if fault == "redirected" and stat.S_ISREG(os.fstat(0).st_mode):
         fault = "amount"
     folders = [argument for argument in arguments if os.path.isdir(argument)]
