@@ -85,10 +85,14 @@ CONSOLE = [PROMPT, RESULT, HOLD]
 REASONS = ["non_esiste", "permesso_negato", "cartella", "non_si_apre"]
 
 # A run takes milliseconds; under Wine, now and then ten seconds or more
-# while it waits for its server. Past this the program is taken to hang.
-# CTest's own timeout is longer, so that this script is the one that reports.
-# CASSA_DEADLINE sets another, for the tests of this script.
-DEADLINE = float(os.environ.get("CASSA_DEADLINE") or 25)
+# while it waits for its server, and under valgrind a number of a million
+# digits some seven on two busy processors. Past this the program is taken
+# to hang. CTest's own limit is longer, so that this script is the one that
+# reports. CASSA_TIME_SCALE, which a slow build's preset sets, scales every
+# limit of the tests; CASSA_DEADLINE sets this one in seconds, for the tests
+# of this script.
+TIME_SCALE = float(os.environ.get("CASSA_TIME_SCALE") or 1)
+DEADLINE = float(os.environ.get("CASSA_DEADLINE") or 40 * TIME_SCALE)
 
 
 def workers():

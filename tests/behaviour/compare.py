@@ -182,8 +182,8 @@ def inputs(seed, count):
 # with longer to finish: a stall is the machine's, not a difference in bytes,
 # unless the input stalls every time.
 # CASSA_DEADLINE and CASSA_ALONE_DEADLINE set others, for the tests of this script.
-DEADLINE = float(os.environ.get("CASSA_DEADLINE") or 60)
-ALONE_DEADLINE = float(os.environ.get("CASSA_ALONE_DEADLINE") or 300)
+DEADLINE = float(os.environ.get("CASSA_DEADLINE") or 60 * check.TIME_SCALE)
+ALONE_DEADLINE = float(os.environ.get("CASSA_ALONE_DEADLINE") or 300 * check.TIME_SCALE)
 ALONE_TRIES = 2
 
 

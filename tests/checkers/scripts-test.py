@@ -360,14 +360,18 @@ def main(program):
          "wrong.po:10: echo \"4.5 3\" | cassa\n" f"  the text shows {[SHOWN + '10']!r}"),
     ]
 
+    # All the cases at once take 15 s on two busy processors, 30 s beside
+    # another copy of this test; the limit only catches a case that hangs.
+    limit = 300 * check.TIME_SCALE
+
     def run(case):
         command, environment = case[1], case[2]
         try:
-            done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120,
+            done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=limit,
                                   env={**os.environ, **environment})
             return done.stdout + done.stderr, done.returncode
         except subprocess.TimeoutExpired as late:
-            return f"{late.stdout or ''}{late.stderr or ''}", "none: killed after 120 s"
+            return f"{late.stdout or ''}{late.stderr or ''}", f"none: killed after {limit:g} s"
 
     def judged_right(must_pass, says, output, status):
         return (status == 0) == must_pass and says in output
