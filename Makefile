@@ -107,10 +107,12 @@ lint:
 	@echo "lint: clang-tidy and cppcheck found nothing"
 
 # Lint first and the release build last, so the log closes on make test's summary.
+# EXCEPT="NAME..." leaves those test presets out (CI: those whose tests
+# check-dist has just run on the programs as they ship); never the release one.
 test-all:
 	$(need_cmake)
 	$(MAKE) lint
-	for preset in $(filter-out release coverage coverage-wine,$(call presets,tested)); do \
+	for preset in $(filter-out release coverage coverage-wine $(EXCEPT),$(call presets,tested)); do \
 	    $(MAKE) test-$$preset || exit 1; done
 	$(MAKE) coverage coverage-wine
 	$(MAKE) test-release
@@ -157,9 +159,12 @@ dist:
 
 # What ships is what was tested: tests/shipped/check-dist.sh says what it checks
 # (strip, run again there, stamps cassa.exe with the commit's time).
+# The shipped programs of other processors are compared with the release
+# program, as in make test-NAME, which is built first.
 check-dist:
 	$(need_cmake)
 	$(call need,tests check-dist $(call presets,shipped-tests))
+	$(call build,release)
 	tests/shipped/check-dist.sh $(JOBS)
 
 check-ways-in:

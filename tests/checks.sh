@@ -42,8 +42,10 @@
 #   fortified OBJDUMP PROGRAM
 #                            PROGRAM calls glibc's checked functions (such as
 #                            __read_chk), as -D_FORTIFY_SOURCE=2 makes it
-#   tests_run PROGRAM TREE   the tests of the CTest tree TREE run PROGRAM, and
-#                            no other cassa
+#   tests_run PROGRAM TREE [REFERENCE]
+#                            the tests of the CTest tree TREE run PROGRAM, and
+#                            no other cassa but REFERENCE, the program that
+#                            they compare it with
 #   same_files DIR DIR       two build/dist folders hold the same files, byte
 #                            for byte, SHA256SUMS among them
 # Checks of their own:
@@ -268,17 +270,20 @@ lint_manuals() {
 }
 
 # A cassa is any argument of a test's command that ends in /cassa or
-# /cassa.exe, Wine's Z: aside; the tests of the tree may run only PROGRAM.
+# /cassa.exe, Wine's Z: aside; the tests of the tree may run only PROGRAM,
+# and REFERENCE where one is given.
 tests_run() {
     local tests
     tests=$(ctest --test-dir "$2" --show-only=json-v1) || { echo "ctest cannot list the tests of $2"; return 1; }
     python3 -B -c '
 import json, os, sys
-program = sys.argv[1]
+program, reference = sys.argv[1], sys.argv[2]
 run = {arg.removeprefix("Z:") for test in json.load(sys.stdin)["tests"] for arg in test.get("command", [])
        if os.path.basename(arg) in ("cassa", "cassa.exe")}
-if run != {program}:
-    sys.exit("the tests run %s; they should run %s alone" % (", ".join(sorted(run)) or "no cassa", program))' "$1" <<<"$tests"
+if program not in run or run - {program, reference}:
+    sys.exit("the tests run %s; they should run %s%s" % (", ".join(sorted(run)) or "no cassa", program,
+                                                         ", compared with " + reference if reference else " alone"))' \
+        "$1" "${3:-}" <<<"$tests"
 }
 
 # The archives first, so that a difference names the archive, not the sums.

@@ -261,11 +261,18 @@ ctest_tree wine "Z:$work/bin/cassa.exe" "$work/bin/cassa.exe" "$work/bin/cassa-p
 ctest_tree built "$work/bin/tests/cassa" "$work/bin/tests/cassa"
 ctest_tree both "$work/bin/cassa" "$work/bin/tests/cassa"
 ctest_tree none "$work/bin/cassa-parent.exe" "$work/bin/cassa.txt"
+ctest_tree compared "Z:$work/bin/cassa.exe" "$work/release/cassa"
+ctest_tree reference "$work/release/cassa"
 rejects "tests of the program built in their tree" tests_run "$work/bin/cassa" "$work/built"
 rejects "tests of that program besides the shipped one" tests_run "$work/bin/cassa" "$work/both"
+rejects "tests of that program besides the shipped one, whatever the reference" \
+        tests_run "$work/bin/cassa" "$work/both" "$work/release/cassa"
 rejects "tests that run no cassa" tests_run "$work/bin/cassa" "$work/none"
+rejects "tests that run only the reference" tests_run "$work/bin/cassa.exe" "$work/reference" "$work/release/cassa"
 rejects "a tree that holds no tests" tests_run "$work/bin/cassa" "$missing"
 accepts "tests of the shipped program alone, under Wine too" tests_run "$work/bin/cassa.exe" "$work/wine"
+accepts "tests of the shipped program compared with a reference" \
+        tests_run "$work/bin/cassa.exe" "$work/compared" "$work/release/cassa"
 
 # CI's builds of the release, compared: folders that each differ from the
 # first in one way.

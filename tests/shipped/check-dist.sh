@@ -133,18 +133,18 @@ imports() {
 }
 
 # The tests of the preset that the package preset is tested by, on the
-# program as shipped, linked as it is.
+# program as shipped, linked as it is; a preset compared with the release
+# program compares this one with it, as make test-NAME does.
 tests() {
-    local package=$1 program=$2 static=OFF preset
+    local package=$1 program=$2 static=OFF preset tree=${2%/*}/tests
     preset=$(cmake -P cmake/presets.cmake tested-by "$package") || return 1
     echo "$package is tested by $preset"
     if [ "$3" = static ]; then static=ON; fi
     readable "$program" &&
-        cmake --preset "$preset" -B "${program%/*}/tests" -DCASSA_TEST_PROGRAM="$program" -DCASSA_COMPARE_WITH= \
-              -DCASSA_STATIC=$static &&
-        cmake --build "${program%/*}/tests" >/dev/null &&
-        tests_run "$program" "${program%/*}/tests" &&
-        ctest --test-dir "${program%/*}/tests" -j "$jobs" --output-on-failure
+        cmake --preset "$preset" -B "$tree" -DCASSA_TEST_PROGRAM="$program" -DCASSA_STATIC=$static &&
+        cmake --build "$tree" >/dev/null &&
+        tests_run "$program" "$tree" "$(sed -n 's/^CASSA_COMPARE_WITH:FILEPATH=//p' "$tree/CMakeCache.txt")" &&
+        ctest --test-dir "$tree" -j "$jobs" --output-on-failure
 }
 
 root=$(realpath "$build")/shipped
