@@ -96,10 +96,13 @@ DEADLINE = float(os.environ.get("CASSA_DEADLINE") or 40 * TIME_SCALE)
 
 
 def workers():
-    """Runs to keep going at once: two for each processor that this process
-    may use, which taskset or a container may make fewer than the machine has."""
+    """Runs to keep going at once: four for each processor that this process
+    may use, which taskset or a container may make fewer than the machine has.
+    A run under Wine spends most of its time waiting for Wine's server: on
+    two processors, 1,000 of them took 26 s two at a time a processor, 18 s
+    eight."""
     usable = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
-    return 2 * (usable or 1)
+    return 4 * (usable or 1)
 
 
 def lines(texts, eol):
