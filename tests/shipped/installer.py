@@ -14,8 +14,9 @@ INSTALL_FOLDER of the Program Files that the prefix's registry names for a
 program of BITS: cassa.exe and the texts of the zip, and its uninstaller; a
 Start menu folder cassa with shortcuts to cassa.exe and LEGGIMI.txt; an entry
 in the list of installed programs, in the registry view of BITS, with name,
-version and publisher, an icon and an uninstaller that are there, and a
-quiet uninstaller that is the same with /S. The installed cassa.exe must
+version and publisher, cassa.exe's icon, no Change or Repair, the folder
+that it put on the PATH, an uninstaller that is there, and a quiet
+uninstaller that is the same with /S. The installed cassa.exe must
 run, and write the dialogue that check.py holds it to (Wine's own lines on
 its standard error, which a busy machine brings, are taken out and named,
 not judged). That quiet
@@ -420,8 +421,12 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
 
         installed = local(target)
         entry = registry(prefix, uninstall) or {}
+        # The list shows cassa.exe's icon, and offers no Change or Repair,
+        # which an NSIS uninstaller cannot do (NoModify and NoRepair, double
+        # words 1); PathEntry is what the uninstaller takes out of the PATH.
         wanted = {"DisplayName": "cassa", "DisplayVersion": version, "Publisher": publisher,
-                  "InstallLocation": target}
+                  "InstallLocation": target, "DisplayIcon": f"{target}\\cassa.exe",
+                  "NoModify": "00000001", "NoRepair": "00000001", "PathEntry": target}
         problems += [f"the uninstall entry's {name} should be {value!r}, is {entry.get(name)!r}"
                      for name, value in wanted.items() if entry.get(name) != value]
         for kind, software in shown_to.items():
