@@ -41,7 +41,9 @@ new PATH on and Wine does not show: read from their code.
 the PATH was before and after installing over an installation, so that a new
 cmd in another folder runs cassa by its name; the uninstaller takes out that
 folder and leaves the PATH byte for byte as it was. A PATH that names the
-folder already, or that NSIS's strings cannot hold with it, is left alone.
+folder already, or that NSIS's strings cannot hold with it, is left alone;
+one that they hold with it to their last character (1,023) is not. Where
+Wine would hand a new cmd the PATH cut short, only the registry is read.
 """
 import lzma
 import os
@@ -277,6 +279,19 @@ ENVIRONMENT = "System\\CurrentControlSet\\Control\\Session Manager\\Environment"
 TYPES = {"str(2):": "REG_EXPAND_SZ", "": "REG_SZ"}
 ALTRO = "C:\\altro"
 WINE_PATH = "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\system32\\wbem"
+# Wine 8 hands a new process the system PATH's first 1,019 characters only
+# (as stored, before %SystemRoot% is expanded); Windows hands on the whole.
+WINE_HANDS_ON = 1019
+
+
+def made_long(folder, length):
+    """A PATH of Wine's own folders and others, as many as make it length
+    characters with the folder added after a ';'. Each is shorter than
+    MAX_PATH, or Wine's cmd would stop at it, too long, as it searched it."""
+    filler = length - len(WINE_PATH + ";" + folder)
+    count = -(-filler // 100)
+    sizes = [filler // count + (i < filler % count) for i in range(count)]
+    return WINE_PATH + "".join(";C:\\" + "abcdefghij"[i % 10] * (size - 4) for i, size in enumerate(sizes))
 
 
 def path_cases_for(folder):
@@ -293,6 +308,10 @@ def path_cases_for(folder):
         ("a PATH longer than the installer's strings of 1024 characters", WINE_PATH + ";C:\\" + "x" * 1000,
          [folder], False),
         ("a PATH that the folder would make longer than them", WINE_PATH + ";C:\\" + "x" * 950, [folder], False),
+        # Their edge: 1,023 characters and the null that ends them.
+        ("a PATH that the folder makes 1,023 characters long, the most that they hold", made_long(folder, 1023),
+         [folder], True),
+        ("a PATH that the folder would make 1,024 characters long", made_long(folder, 1024), [folder], False),
     ]
 
 
@@ -341,7 +360,8 @@ def path_cases(windows, prefix, setup, version, target):
                         or installed[0] != "REG_EXPAND_SZ"):
             problems.append(f"{what}: installed, the PATH should be {shown(stored)} with {folder} added once,"
                             f" is {shown(installed)}")
-        if added or ours:
+        # Where Wine would hand it on cut short, only Windows would find cassa.
+        if (added or ours) and len(";".join(folders(installed[1]))) <= WINE_HANDS_ON:
             ran = windows("cmd", "/c", "cd /d C:\\users\\Public && cassa --version")
             if not ran.stdout.startswith(f"cassa {version}\r\n".encode()) or ran.returncode != 0:
                 problems.append(f"{what}: in C:\\users\\Public, a new cmd /c cassa --version should write"
