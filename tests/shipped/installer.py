@@ -21,7 +21,9 @@ run, and write the dialogue that check.py holds it to (Wine's own lines on
 its standard error, which a busy machine brings, are taken out and named,
 not judged). That quiet
 uninstaller must leave no file or folder that was not there before the
-installer ran, and no registry key or value that names cassa. A 64-bit
+installer ran, even with Uninstall.exe held open for a while as a slow
+original of its copy would hold it, and no registry key or value that names
+cassa. A 64-bit
 installer needs a 64-bit WINE (and its prefix). Needs pefile (Debian:
 python3-pefile).
 
@@ -50,10 +52,12 @@ import os
 import pathlib
 import pwd
 import re
+import select
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 
 import pefile
@@ -375,6 +379,63 @@ def path_cases(windows, prefix, setup, version, target):
     return problems
 
 
+# Windows deletes no running program's file, nor one that a program holds
+# open without leave to delete it. The quiet uninstaller starts a copy of
+# itself and ends, and on a busy machine it may not have ended when the copy
+# comes to delete it; under Wine it has, but for a stall. So Uninstall.exe
+# is held open here (cmd's redirection shares it for reading only) while the
+# copy uninstalls, until HELD seconds after it has deleted cassa.exe and the
+# texts, and the copy must wait to delete it. The copy tries for 30 s, so it
+# outlasts the hold with 27 s to spare; a copy that stalls before it tries
+# only finds the hold shorter, or over, and passes.
+HELD = 3
+
+
+def uninstall_held(wine, environment, work, target, installed, quiet):
+    """Runs the quiet uninstaller's command line quiet while Uninstall.exe in
+    target (installed, in the prefix) is held open; what went wrong."""
+    held = work / "held.txt"
+    # More than a pipe takes, so that type waits for this script to read it.
+    held.write_bytes(b"held\r\n" * 100_000)
+    holder = work / "hold.cmd"
+    holder.write_text(f'@type "{z_path(held)}" < "{target}\\Uninstall.exe"\r\n')
+    holding = subprocess.Popen([wine, "cmd", "/c", z_path(holder)], env=environment, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    problems = []
+    deadline = time.monotonic() + DEADLINE
+    try:
+        if not (select.select([holding.stdout], [], [], DEADLINE)[0] and os.read(holding.stdout.fileno(), 1)):
+            problems.append(f"cmd /c {holder.read_text().strip()} held nothing open, so the quiet uninstaller"
+                            f" ran with nothing held")
+        # Its copy keeps standard output and error open after it has ended.
+        subprocess.run([wine, *program(quiet)], env=environment, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=DEADLINE)
+        until = deadline = time.monotonic() + DEADLINE
+        while time.monotonic() < until:
+            if until == deadline and not any((installed / name).exists() for name in TEXTS):
+                until = time.monotonic() + HELD
+            time.sleep(0.01)
+    finally:
+        # Read to the end, and the hold ends with type.
+        while holding.poll() is None and time.monotonic() < deadline + DEADLINE:
+            if select.select([holding.stdout], [], [], 0.1)[0]:
+                os.read(holding.stdout.fileno(), 1 << 16)
+        holding.kill()
+        holding.wait()
+        holding.stdout.close()
+        subprocess.run(["wineserver", "-w"], env=environment, timeout=DEADLINE)
+    if (installed / "Uninstall.exe").exists() and not problems:
+        problems.append(f"{quiet} left Uninstall.exe, held open as a slow original would hold it, until {HELD} s"
+                        f" after cassa.exe and the texts were deleted: cmake/NSIS.template.in's retry_delete"
+                        f" should go on trying for 30 s")
+    return problems
+
+
+def z_path(path):
+    """A path of this machine as Wine's drive Z: names it."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
 def views(prefix):
     """{bits: the Software key of HKLM that a program of those bits sees}, in
     the prefix: 64-bit Windows shows a 32-bit program a key of its own."""
@@ -514,7 +575,7 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
                             f" is {quiet!r}")
             # Without /S, it would wait for a click.
             quiet = f'"{target}\\Uninstall.exe" /S'
-        windows(*program(quiet))
+        problems += uninstall_held(wine, environment, pathlib.Path(folder), target, installed, quiet)
         left = sorted(str(path.relative_to(folder)) for path in tree(drive, home) - before
                       if not UNINSTALLER_COPY.search(path.as_posix()))
         if left:
