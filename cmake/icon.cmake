@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: MIT
 # cassa.exe's icon, which its installer and uninstaller show too: drawn from
 # src/cassa.svg at each size that Windows picks from (the Start menu and
-# title bars 16, the desktop 32 and 48, Explorer's large views 256), by
-# rsvg-convert, and gathered by icotool into CASSA_ICON. The three small
-# ones are stored as bitmaps, which every Windows reads; the large one as
-# its PNG, as Windows itself stores it. Neither tool writes a time stamp, so
-# every build makes the same bytes.
+# title bars 16, the desktop 32 and 48, Explorer's large views 256: the
+# tests' ICON_SIZES, in tests/consoles/exe.py), by rsvg-convert, and
+# gathered by icotool into CASSA_ICON. The three small ones are stored as
+# bitmaps, which every Windows reads; the large one as its PNG, as Windows
+# itself stores it. Neither tool writes a time stamp, so every build makes
+# the same bytes.
 cassa_require(rsvg-convert "to draw cassa.exe's icon")
 cassa_require(icotool "to make cassa.exe's icon")
 find_program(CASSA_RSVG_CONVERT rsvg-convert)

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 """exe.py tried on what it must reject: copies of cassa.exe with one fault
 each written into its bytes, as many bytes as were there so that nothing
-else moves. An exe.py that passed one would pass a cassa.exe with that
-fault; the copy left as it is must pass, to show that it is not simply
-always false.
+else moves, and one with an icon drawn without one of its sizes, given with
+a cassa.ico drawn so too. An exe.py that passed one would pass a cassa.exe
+with that fault; the copy left as it is must pass, to show that it is not
+simply always false.
 
   exe-test.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT ICON PROGRAM.exe
 
@@ -83,6 +84,11 @@ def image_left_out(data, _entry, at, _size):
     data[at + 4] -= 1
 
 
+def last_size_left_out(data):
+    """A .ico file's count of images one less: its last is not there."""
+    data[4] -= 1
+
+
 def utf16(text):
     return text.encode("utf-16-le")
 
@@ -93,7 +99,8 @@ def other(text):
 
 
 def stand_ins(publisher, copyright_notice):
-    """What each copy shows, how it is made, what exe.py must say of it. A
+    """What each copy shows, how it is made, what exe.py must say of it, and
+    how the .ico given with it is made, if it is not the build's own. A
     value of the version information is found whole, between its nulls;
     another publisher or copyright keeps the copyright's form, so that only
     its comparison with CMake's can find it."""
@@ -117,6 +124,9 @@ def stand_ins(publisher, copyright_notice):
         ("no icon", first("RT_GROUP_ICON", unknown_kind), "cassa.exe has no icon"),
         ("another icon, of the same sizes", first("RT_ICON", pixel_changed), "icon (32 bits) is not the one of"),
         ("an icon without one of its sizes", first("RT_GROUP_ICON", image_left_out), "cassa.exe's icon has the images"),
+        # As cmake/icon.cmake would make both if it drew one size less.
+        ("an icon without one of its sizes, as the cassa.ico given", first("RT_GROUP_ICON", image_left_out),
+         "and Windows picks one of 16x16, 32x32, 48x48, 256x256 pixels", last_size_left_out),
         ("another copyright", once(utf16(f"\0{copyright_notice}\0"), utf16(f"\0{other(copyright_notice)}\0")),
          f"LegalCopyright should be {copyright_notice!r}, is {other(copyright_notice)!r}"),
         # Each system left out in turn: an exe.py that looked at one only would pass the others.
@@ -132,7 +142,7 @@ def main(version, product, architecture, publisher, copyright_notice, icon, prog
     exe = pefile.PE(data=original)
     work = tempfile.TemporaryDirectory(prefix="cassa-exe-test-")
 
-    def run(number, patch):
+    def run(number, patch, drawn):
         data = bytearray(original)
         unmade = patch(data, exe) if patch else None
         if unmade:
@@ -140,17 +150,25 @@ def main(version, product, architecture, publisher, copyright_notice, icon, prog
         copy = pathlib.Path(work.name) / f"{number}" / "cassa.exe"
         copy.parent.mkdir()
         copy.write_bytes(data)
+        given = icon
+        if drawn:
+            given = copy.parent / "cassa.ico"
+            ico = bytearray(pathlib.Path(icon).read_bytes())
+            drawn(ico)
+            given.write_bytes(ico)
         try:
             done = subprocess.run([sys.executable, "-B", str(TESTS / "consoles" / "exe.py"), version, product, architecture,
-                                   publisher, copyright_notice, icon, str(copy)], capture_output=True, text=True, timeout=60)
+                                   publisher, copyright_notice, str(given), str(copy)], capture_output=True, text=True,
+                                  timeout=60)
             return done.stdout + done.stderr, done.returncode
         except subprocess.TimeoutExpired as late:
             return f"{late.stdout or ''}{late.stderr or ''}", "none: killed after 60 s"
 
     with work, concurrent.futures.ThreadPoolExecutor(max_workers=len(copies)) as pool:
-        results = list(pool.map(run, range(len(copies)), [patch for _, patch, _ in copies]))
+        results = list(pool.map(run, range(len(copies)), [patch for _, patch, *_ in copies],
+                                [stand_in[3] if len(stand_in) > 3 else None for stand_in in copies]))
     failed = 0
-    for (name, patch, says), (output, status) in zip(copies, results):
+    for (name, patch, says, *_), (output, status) in zip(copies, results):
         must_pass = patch is None
         if status is not None and (status == 0) == must_pass and says in output:
             print(f"ok: exe.py {'passes' if must_pass else 'fails'} {name}")

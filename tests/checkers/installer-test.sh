@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # installer.py tried on stand-in.nsi, an installer whose uninstaller leaves a
-# file, its folder and a registry value behind, and that tells no window of
-# the PATH it changed: installer.py must fail, and name each. check-dist
-# runs it, where makensis and Wine are.
+# file, its folder and a registry value behind and deletes itself without
+# waiting for its original, and that tells no window of the PATH it changed:
+# installer.py must fail, and name each. check-dist runs it, where makensis
+# and Wine are.
 #   tests/checkers/installer-test.sh WINE ICON    (ICON: cassa.ico, as the build made it)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,6 +24,8 @@ check "installer.py fails on the stand-in" [ "$status" != 0 ]
 check "it names the file and the folder left" \
       says "left what the installer made: .*'wine/drive_c/Program Files[^']*/cassa', .*/cassa/kept\.txt'"
 check "it names the registry value left" says "left in system\.reg: .*\"kept\"=\"cassa\""
+check "it sees that the uninstaller does not wait for a held Uninstall.exe" \
+      says "/S left Uninstall\.exe, held open as a slow original would hold it"
 check "it sees that the installer tells no window of the PATH" \
       says "the installer $work/setup\.exe does not tell Windows that the environment changed"
 check "it sees the same of the uninstaller" says "the uninstaller .*Uninstall\.exe does not tell Windows"

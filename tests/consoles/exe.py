@@ -11,9 +11,9 @@ the MIT licence named in Italian), in an Italian block whose translation is
 Italian, and every resource must be stored as Italian; the manifest must be
 a win32 assembly of the version and the processor, ask for asInvoker without
 uiAccess and name Windows 7 to 11. Its icon, the one that Windows shows,
-must be ICON, the .ico that the build drew, image for image. It must import
-no conversion of numbers from msvcrt.dll. Needs pefile (Debian:
-python3-pefile).
+must be ICON, the .ico that the build drew, image for image, and have an
+image of each size that Windows picks from (ICON_SIZES). It must import no
+conversion of numbers from msvcrt.dll. Needs pefile (Debian: python3-pefile).
 """
 import pathlib
 import re
@@ -112,20 +112,33 @@ def icon_images(exe):
     return images
 
 
+# The sizes that Windows picks a program's icon from: the Start menu and
+# title bars 16 pixels, the desktop 32 and 48, Explorer's large views 256.
+ICON_SIZES = [16, 32, 48, 256]
+
+
+def image_sizes(images):
+    return [f"{w}x{h} ({bits} bits)" for w, h, bits in sorted(images)]
+
+
 def icon_problems(exe, ico, what, where):
     """How the icon that Windows shows for exe, a pefile.PE, differs from the
-    .ico file ico; what names the program and where the line that gives it
-    its icon."""
+    .ico file ico, and from an icon of ICON_SIZES; what names the program and
+    where the line that gives it its icon."""
     wanted = ico_images(pathlib.Path(ico).read_bytes())
+    problems = []
+    if sorted((w, h) for w, h, _ in wanted) != [(size, size) for size in ICON_SIZES]:
+        problems.append(f"{what}'s icon {ico} has the images {image_sizes(wanted)}, and Windows picks one of"
+                        f" {', '.join(f'{size}x{size}' for size in ICON_SIZES)} pixels: cmake/icon.cmake should"
+                        f" draw it at each")
     shown = icon_images(exe)
     if shown is None:
-        return [f"{what} has no icon, and Windows shows its own for it: {where} should give it {ico}"]
+        return [*problems, f"{what} has no icon, and Windows shows its own for it: {where} should give it {ico}"]
     if shown.keys() != wanted.keys():
-        def sizes(images):
-            return [f"{w}x{h} ({bits} bits)" for w, h, bits in sorted(images)]
-        return [f"{what}'s icon has the images {sizes(shown)}, {ico} {sizes(wanted)}: {where} should give it {ico}"]
-    return [f"{what}'s {w}x{h} icon ({bits} bits) is not the one of {ico}: {where} should give it {ico}"
-            for (w, h, bits), image in sorted(wanted.items()) if shown[(w, h, bits)] != image]
+        return [*problems, f"{what}'s icon has the images {image_sizes(shown)}, {ico} {image_sizes(wanted)}:"
+                           f" {where} should give it {ico}"]
+    return problems + [f"{what}'s {w}x{h} icon ({bits} bits) is not the one of {ico}: {where} should give it {ico}"
+                       for (w, h, bits), image in sorted(wanted.items()) if shown[(w, h, bits)] != image]
 
 
 def four(ms, ls):

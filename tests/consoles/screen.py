@@ -19,7 +19,8 @@ HOW is what follows:
            the prompt and the result line stand on one line, and the program
            ends by itself;
   hurried  as holds, but Enter is tapped twice as soon as the line that asks
-           for it shows: the window still waits;
+           for it shows, and again AGAIN_AFTER later, inside the half
+           second whose keys do not count: the window still waits;
   typed-ahead
            as holds, but KEYS come with two Enters more at once;
   many-keys
@@ -85,6 +86,16 @@ def wait_for_keys(fd, seconds=20):
 # Long enough for a program that would end by itself to have ended, even
 # under a busy Wine, which is what the hold must not do.
 STILL_RUNNING_AFTER = 3
+# Keys of the hold's first half second do not count; one this long after
+# its line shows is one that a hold cut to a tenth (50 ms) would take. The
+# console shows the line and passes a key on in under 10 ms together, even
+# with two processors each busy twice over (measured: a key stops being
+# dropped between 0.49 and 0.5 s after the line shows), so 0.3 s are left.
+# Should this script itself come to the tap later than LATE, it is not
+# sent, since it could fall after the half second: a stall here makes the
+# test pass, not fail.
+AGAIN_AFTER = 0.2
+LATE = 0.3
 
 
 def check_screen(raw, expected, status, still=""):
@@ -136,15 +147,21 @@ def set_size():
 def held(pid, fd, raw, expected, hurried=False):
     """The line that asks for Enter shows, with the cursor right after it, and
     the program is still running seconds later; hurried, after Enter tapped
-    twice as soon as that line shows."""
+    twice as soon as that line shows and again AGAIN_AFTER later."""
     raw = read_screen(fd, raw, lambda s: text(render(s))[-1:] == expected[-1:])
     if hurried:
+        shown = time.monotonic()
         os.write(fd, b"\r")
         time.sleep(0.005)
         os.write(fd, b"\r")
+        time.sleep(max(0.0, shown + AGAIN_AFTER - time.monotonic()))
+        if time.monotonic() < shown + LATE:
+            os.write(fd, b"\r")
     raw = read_screen(fd, raw, lambda s: False, seconds=STILL_RUNNING_AFTER)
     if os.waitpid(pid, os.WNOHANG)[0]:
-        sys.exit(f"the program ended without waiting for Enter; the screen shows {text(render(raw))!r}")
+        taps = (f" after Enter tapped as that line showed and {AGAIN_AFTER} s later, inside the half second"
+                f" whose keys src/finestra.h's hold drops") if hurried else ""
+        sys.exit(f"the program ended without waiting for Enter{taps}; the screen shows {text(render(raw))!r}")
     check_screen(raw, expected, 0, f", still running after {STILL_RUNNING_AFTER} s")
     screen = render(raw)
     if (screen.cursor.x, screen.cursor.y) != (len(expected[-1]), len(expected) - 1):

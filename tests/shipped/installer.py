@@ -14,13 +14,16 @@ INSTALL_FOLDER of the Program Files that the prefix's registry names for a
 program of BITS: cassa.exe and the texts of the zip, and its uninstaller; a
 Start menu folder cassa with shortcuts to cassa.exe and LEGGIMI.txt; an entry
 in the list of installed programs, in the registry view of BITS, with name,
-version and publisher, an icon and an uninstaller that are there, and a
-quiet uninstaller that is the same with /S. The installed cassa.exe must
+version and publisher, cassa.exe's icon, no Change or Repair, the folder
+that it put on the PATH, an uninstaller that is there, and a quiet
+uninstaller that is the same with /S. The installed cassa.exe must
 run, and write the dialogue that check.py holds it to (Wine's own lines on
 its standard error, which a busy machine brings, are taken out and named,
 not judged). That quiet
 uninstaller must leave no file or folder that was not there before the
-installer ran, and no registry key or value that names cassa. A 64-bit
+installer ran, even with Uninstall.exe held open for a while as a slow
+original of its copy would hold it, and no registry key or value that names
+cassa. A 64-bit
 installer needs a 64-bit WINE (and its prefix). Needs pefile (Debian:
 python3-pefile).
 
@@ -40,17 +43,21 @@ new PATH on and Wine does not show: read from their code.
 the PATH was before and after installing over an installation, so that a new
 cmd in another folder runs cassa by its name; the uninstaller takes out that
 folder and leaves the PATH byte for byte as it was. A PATH that names the
-folder already, or that NSIS's strings cannot hold with it, is left alone.
+folder already, or that NSIS's strings cannot hold with it, is left alone;
+one that they hold with it to their last character (1,023) is not. Where
+Wine would hand a new cmd the PATH cut short, only the registry is read.
 """
 import lzma
 import os
 import pathlib
 import pwd
 import re
+import select
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 
 import pefile
@@ -276,6 +283,19 @@ ENVIRONMENT = "System\\CurrentControlSet\\Control\\Session Manager\\Environment"
 TYPES = {"str(2):": "REG_EXPAND_SZ", "": "REG_SZ"}
 ALTRO = "C:\\altro"
 WINE_PATH = "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\system32\\wbem"
+# Wine 8 hands a new process the system PATH's first 1,019 characters only
+# (as stored, before %SystemRoot% is expanded); Windows hands on the whole.
+WINE_HANDS_ON = 1019
+
+
+def made_long(folder, length):
+    """A PATH of Wine's own folders and others, as many as make it length
+    characters with the folder added after a ';'. Each is shorter than
+    MAX_PATH, or Wine's cmd would stop at it, too long, as it searched it."""
+    filler = length - len(WINE_PATH + ";" + folder)
+    count = -(-filler // 100)
+    sizes = [filler // count + (i < filler % count) for i in range(count)]
+    return WINE_PATH + "".join(";C:\\" + "abcdefghij"[i % 10] * (size - 4) for i, size in enumerate(sizes))
 
 
 def path_cases_for(folder):
@@ -292,6 +312,10 @@ def path_cases_for(folder):
         ("a PATH longer than the installer's strings of 1024 characters", WINE_PATH + ";C:\\" + "x" * 1000,
          [folder], False),
         ("a PATH that the folder would make longer than them", WINE_PATH + ";C:\\" + "x" * 950, [folder], False),
+        # Their edge: 1,023 characters and the null that ends them.
+        ("a PATH that the folder makes 1,023 characters long, the most that they hold", made_long(folder, 1023),
+         [folder], True),
+        ("a PATH that the folder would make 1,024 characters long", made_long(folder, 1024), [folder], False),
     ]
 
 
@@ -340,7 +364,8 @@ def path_cases(windows, prefix, setup, version, target):
                         or installed[0] != "REG_EXPAND_SZ"):
             problems.append(f"{what}: installed, the PATH should be {shown(stored)} with {folder} added once,"
                             f" is {shown(installed)}")
-        if added or ours:
+        # Where Wine would hand it on cut short, only Windows would find cassa.
+        if (added or ours) and len(";".join(folders(installed[1]))) <= WINE_HANDS_ON:
             ran = windows("cmd", "/c", "cd /d C:\\users\\Public && cassa --version")
             if not ran.stdout.startswith(f"cassa {version}\r\n".encode()) or ran.returncode != 0:
                 problems.append(f"{what}: in C:\\users\\Public, a new cmd /c cassa --version should write"
@@ -352,6 +377,63 @@ def path_cases(windows, prefix, setup, version, target):
             problems.append(f"{what}: uninstalled, the PATH should be as it was, {shown(stored)},"
                             f" is {shown(uninstalled)}")
     return problems
+
+
+# Windows deletes no running program's file, nor one that a program holds
+# open without leave to delete it. The quiet uninstaller starts a copy of
+# itself and ends, and on a busy machine it may not have ended when the copy
+# comes to delete it; under Wine it has, but for a stall. So Uninstall.exe
+# is held open here (cmd's redirection shares it for reading only) while the
+# copy uninstalls, until HELD seconds after it has deleted cassa.exe and the
+# texts, and the copy must wait to delete it. The copy tries for 30 s, so it
+# outlasts the hold with 27 s to spare; a copy that stalls before it tries
+# only finds the hold shorter, or over, and passes.
+HELD = 3
+
+
+def uninstall_held(wine, environment, work, target, installed, quiet):
+    """Runs the quiet uninstaller's command line quiet while Uninstall.exe in
+    target (installed, in the prefix) is held open; what went wrong."""
+    held = work / "held.txt"
+    # More than a pipe takes, so that type waits for this script to read it.
+    held.write_bytes(b"held\r\n" * 100_000)
+    holder = work / "hold.cmd"
+    holder.write_text(f'@type "{z_path(held)}" < "{target}\\Uninstall.exe"\r\n')
+    holding = subprocess.Popen([wine, "cmd", "/c", z_path(holder)], env=environment, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    problems = []
+    deadline = time.monotonic() + DEADLINE
+    try:
+        if not (select.select([holding.stdout], [], [], DEADLINE)[0] and os.read(holding.stdout.fileno(), 1)):
+            problems.append(f"cmd /c {holder.read_text().strip()} held nothing open, so the quiet uninstaller"
+                            f" ran with nothing held")
+        # Its copy keeps standard output and error open after it has ended.
+        subprocess.run([wine, *program(quiet)], env=environment, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=DEADLINE)
+        until = deadline = time.monotonic() + DEADLINE
+        while time.monotonic() < until:
+            if until == deadline and not any((installed / name).exists() for name in TEXTS):
+                until = time.monotonic() + HELD
+            time.sleep(0.01)
+    finally:
+        # Read to the end, and the hold ends with type.
+        while holding.poll() is None and time.monotonic() < deadline + DEADLINE:
+            if select.select([holding.stdout], [], [], 0.1)[0]:
+                os.read(holding.stdout.fileno(), 1 << 16)
+        holding.kill()
+        holding.wait()
+        holding.stdout.close()
+        subprocess.run(["wineserver", "-w"], env=environment, timeout=DEADLINE)
+    if (installed / "Uninstall.exe").exists() and not problems:
+        problems.append(f"{quiet} left Uninstall.exe, held open as a slow original would hold it, until {HELD} s"
+                        f" after cassa.exe and the texts were deleted: cmake/NSIS.template.in's retry_delete"
+                        f" should go on trying for 30 s")
+    return problems
+
+
+def z_path(path):
+    """A path of this machine as Wine's drive Z: names it."""
+    return "Z:" + str(path).replace("/", "\\")
 
 
 def views(prefix):
@@ -420,8 +502,12 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
 
         installed = local(target)
         entry = registry(prefix, uninstall) or {}
+        # The list shows cassa.exe's icon, and offers no Change or Repair,
+        # which an NSIS uninstaller cannot do (NoModify and NoRepair, double
+        # words 1); PathEntry is what the uninstaller takes out of the PATH.
         wanted = {"DisplayName": "cassa", "DisplayVersion": version, "Publisher": publisher,
-                  "InstallLocation": target}
+                  "InstallLocation": target, "DisplayIcon": f"{target}\\cassa.exe",
+                  "NoModify": "00000001", "NoRepair": "00000001", "PathEntry": target}
         problems += [f"the uninstall entry's {name} should be {value!r}, is {entry.get(name)!r}"
                      for name, value in wanted.items() if entry.get(name) != value]
         for kind, software in shown_to.items():
@@ -489,7 +575,7 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
                             f" is {quiet!r}")
             # Without /S, it would wait for a click.
             quiet = f'"{target}\\Uninstall.exe" /S'
-        windows(*program(quiet))
+        problems += uninstall_held(wine, environment, pathlib.Path(folder), target, installed, quiet)
         left = sorted(str(path.relative_to(folder)) for path in tree(drive, home) - before
                       if not UNINSTALLER_COPY.search(path.as_posix()))
         if left:
