@@ -18,7 +18,12 @@ write with what the text shows.
       PowerShell would), with PROGRAM.exe as cassa.exe in another folder:
       as the installer leaves it, on PATH; and as the zip leaves it, in
       %USERPROFILE%\\Downloads\\FOLDER, after the text's own PATH line for
-      that shell ("set PATH=" or "$env:Path +="), which must name it.
+      that shell ("set PATH=" or "$env:Path +="), which must name it. The
+      manual that follows the opening of a shipped text (README.txt,
+      LEGGIMI.txt) has its shell sessions and its examples in prose, as
+      mandoc wrote them ('0.1 7' gives 0.6, and the Italian's in curly
+      quotes): these are run as the sh kind runs them, with PROGRAM.exe
+      under WINE as cassa.
 
 A session that types at the keyboard (its prompt followed by the numbers)
 needs a person, and is left to the console tests. What a command writes on
@@ -97,7 +102,10 @@ def powershell(command, work):
 
 
 CHARGED = re.compile(r"\b(\d+)\s+(?:are\s+charged\s+as|si\s+pagano\s+come|as|come)\s+(\d+)\b")
-GIVES = re.compile(r"`([-+.\w]+ [-+\w]+)` gives `([^`\s]+)`")
+# In Markdown's quotes, mandoc's ASCII ones (as the Windows text has them)
+# or its UTF-8 ones; the blank between the numbers is whatever the text
+# holds, so that one that is not a plain space is typed, and fails.
+GIVES = re.compile(r"[`'\u2018]([-+.\w]+\s[-+\w]+)[`'\u2019]\s+(?:gives|d\u00e0)\s+`?([-+.\w]*\w)`?")
 
 
 def prose_sessions(numbered):
@@ -123,7 +131,11 @@ def compared(path, number, command, shown, done, who=""):
     # A session shows both streams together, as a terminal does.
     if not judged((got, [], done.returncode), (shown, [], 0)):
         return []
-    return [f"{path}:{number}: {command}{who}\n  the text shows {shown!r}\n"
+    # What a copy of the text would type, and the screen does not show.
+    typed = command.partition("  # ")[0]
+    unseen = sorted({f"U+{ord(c):04X}" for c in typed if not (c.isascii() and (c.isprintable() or c == "\t"))})
+    unseen = f"\n  what it types holds {', '.join(unseen)}, which a copy of the text keeps" if unseen else ""
+    return [f"{path}:{number}: {command}{who}{unseen}\n  the text shows {shown!r}\n"
             f"  it wrote       {got!r}, exit status {done.returncode}"]
 
 
@@ -196,25 +208,28 @@ def main(args):
     numbered = translations(text) if path.endswith(".po") else list(enumerate(text.splitlines(), 1))
     if path.endswith((".1", ".1.in", ".po")):
         numbered = [(number, roff_text(line)) for number, line in numbered]
-    sessions = sh_sessions(numbered) + prose_sessions(numbered) if kind == "sh" else cmd_sessions(numbered)
+    # A Windows text's manual, if it has one, is run as any other's, with
+    # the Windows program.
+    sessions = sh_sessions(numbered) + prose_sessions(numbered)
+    cassa = runner if kind == "sh" else [*runner, rest[0]]
 
     failures, ran = [], 0
     with tempfile.TemporaryDirectory(prefix="cassa-examples-") as folder:
         work = pathlib.Path(folder)
         environment = dict(os.environ)
-        if kind == "sh":
-            tools = work / "bin"
-            tools.mkdir()
-            wrapper = tools / "cassa"
-            words = [os.path.abspath(word) if os.path.exists(word) else word for word in runner]
-            wrapper.write_text("#!/bin/sh\nexec " + " ".join(f"'{word}'" for word in words) + ' "$@"\n')
-            wrapper.chmod(0o755)
-            environment["PATH"] = f"{tools}{os.pathsep}{environment['PATH']}"
-        else:
-            failures += run_windows(path, sessions, rest[0], runner, work, environment)
+        if kind == "cmd":
+            windows = cmd_sessions(numbered)
+            failures += run_windows(path, windows, rest[0], runner, work, environment)
             ran = 2 * sum(not typed_at_keyboard(shown) and not PATH_STEP[shell].fullmatch(command)
-                          for _, command, shown, shell in sessions)
-        for number, command, shown in sessions if kind == "sh" else []:
+                          for _, command, shown, shell in windows)
+        tools = work / "bin"
+        tools.mkdir()
+        wrapper = tools / "cassa"
+        words = [os.path.abspath(word) if os.path.exists(word) else word for word in cassa]
+        wrapper.write_text("#!/bin/sh\nexec " + " ".join(f"'{word}'" for word in words) + ' "$@"\n')
+        wrapper.chmod(0o755)
+        environment["PATH"] = f"{tools}{os.pathsep}{environment['PATH']}"
+        for number, command, shown in sessions:
             if typed_at_keyboard(shown):
                 print(f"{path}:{number}: {command}: types at the keyboard, so it is left to the console tests")
                 continue
