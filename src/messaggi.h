@@ -38,10 +38,14 @@ constexpr char aiuto[] =
     "  --              fine delle opzioni: cio' che segue e' il FILE\n"
     "\n"
     "Il manuale: man cassa, o man -L it cassa; su Windows LEGGIMI.txt.\n";
+// What the MIT licence grants, in its own order, and its one condition.
 constexpr char versione[] =
     "cassa {versione}\n"
     "Copyright (C) {anno} {autori}\n"
-    "Licenza MIT: si puo' usare, copiare e modificare liberamente, senza garanzia.\n";
+    "Licenza MIT: chiunque ne abbia una copia puo' usarlo, copiarlo, modificarlo,\n"
+    "unirlo ad altre opere, pubblicarlo, distribuirlo, concederlo in sublicenza e\n"
+    "venderne copie, purche' ogni copia riporti il copyright e la licenza.\n"
+    "Il programma e' fornito senza alcuna garanzia.\n";
 constexpr char numeri_come_argomenti[] =
     "cassa: i numeri si scrivono quando vengono chiesti, o in un file: cassa FILE";
 // Each on two lines, so that a long argument never breaks the second.
