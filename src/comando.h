@@ -158,11 +158,15 @@ int sbagliato(const char* messaggio, const Testo& argomento)
     return 2;
 }
 
-// The status once the usage or the version is written: 1 if it could not be.
-inline int scritto()
+// The status once the usage or the version is written: 1, and the message
+// that says so, if it could not be.
+inline int scritto(const char* impossibile)
 {
-    std::cout << std::flush;
-    return std::cout ? 0 : 1;
+    if (std::cout << std::flush) {
+        return 0;
+    }
+    std::cerr << impossibile << '\n';
+    return 1;
 }
 
 // What the command line asks for: the status to end with at once, or the
@@ -182,11 +186,11 @@ Richiesta esegui(int argc, Char* argv[])
         const Char* argomento = argv[i];
         if (opzioni && (opzione(argomento, "--help") || uguale(argomento, "-h") || uguale(argomento, "/?"))) {
             std::cout << messaggi::aiuto;
-            return {scritto()};
+            return {scritto(messaggi::aiuto_impossibile)};
         }
         if (opzioni && opzione(argomento, "--version")) {
             messaggi::scrivi(std::cout, messaggi::versione, CASSA_VERSION, CASSA_ANNI, CASSA_AUTORI);
-            return {scritto()};
+            return {scritto(messaggi::versione_impossibile)};
         }
         if (opzioni && numero(argomento) && !esiste(argomento)) {
             std::cerr << messaggi::numeri_come_argomenti << '\n';

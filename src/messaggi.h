@@ -19,6 +19,9 @@ constexpr char come_scriverli[] = "Scrivere due numeri separati da uno spazio, c
 constexpr char intervallo[] = "Il prezzo va da -3.4e38 a 3.4e38, la quantita' da -2147483648 a 2147483647";
 constexpr char entrata_illeggibile[] = "cassa: impossibile leggere lo standard input";
 constexpr char uscita_impossibile[] = "cassa: impossibile scrivere l'importo da pagare";
+// The same, for what --help and --version write.
+constexpr char aiuto_impossibile[] = "cassa: impossibile scrivere l'aiuto";
+constexpr char versione_impossibile[] = "cassa: impossibile scrivere la versione";
 // Only on Windows, in a console window of cassa's own.
 constexpr char attesa[] = "Premere Invio per chiudere la finestra.";
 
