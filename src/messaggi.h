@@ -40,7 +40,8 @@ constexpr char aiuto[] =
     "  --version       mostra la versione ed esce\n"
     "  --              fine delle opzioni: cio' che segue e' il FILE\n"
     "\n"
-    "Il manuale: man cassa, o man -L it cassa; su Windows LEGGIMI.txt.\n";
+    "Il manuale: man cassa, o man -L it cassa; su Windows, accanto a cassa.exe,\n"
+    "LEGGIMI.txt (in inglese README.txt).\n";
 // What the MIT licence grants, in its own order, and its one condition.
 constexpr char versione[] =
     "cassa {versione}\n"

@@ -18,7 +18,9 @@ write with what the text shows.
       PowerShell would), with PROGRAM.exe as cassa.exe in another folder:
       as the installer leaves it, on PATH; and as the zip leaves it, in
       %USERPROFILE%\\Downloads\\FOLDER, after the text's own PATH line for
-      that shell ("set PATH=" or "$env:Path +="), which must name it. The
+      that shell ("set PATH=" or "$env:Path +="), which must name it. A
+      block that runs the installer or its uninstaller is not run: they
+      need a prefix of their own, where installer.py runs both with /S. The
       manual that follows the opening of a shipped text (README.txt,
       LEGGIMI.txt) has its shell sessions and its examples in prose, as
       mandoc wrote them ('0.1 7' gives 0.6, and the Italian's in curly
@@ -62,11 +64,14 @@ def sh_sessions(numbered):
 
 PATH_STEP = {"cmd": re.compile(r"set PATH=%PATH%;(.+)"),
              "powershell": re.compile(r'\$env:Path \+= ";(.+)"')}
+INSTALLER = re.compile(r"-setup\.exe\b|\bUninstall\.exe\b", re.IGNORECASE)
 
 
 def cmd_sessions(numbered):
-    """(line number, command, lines it shows, shell) of each command line."""
-    sessions, paragraph, shell = [], [], "cmd"
+    """(line number, command, lines it shows, shell) of each command line;
+    the shell of a block that runs the installer or its uninstaller is
+    "installer"."""
+    sessions, paragraph, shell, blocks = [], [], "cmd", []
     for index, (number, line) in enumerate(numbered):
         if indentation(line) == 0 and line.strip():
             paragraph.append(line)
@@ -74,6 +79,7 @@ def cmd_sessions(numbered):
         if paragraph:
             shell = "powershell" if "PowerShell" in " ".join(paragraph) else "cmd"
             paragraph = []
+            blocks.append([])
         if indentation(line) != 4 or not line.strip():
             continue
         shown = []
@@ -81,7 +87,11 @@ def cmd_sessions(numbered):
             if indentation(after) != 8 or not after.strip():
                 break
             shown.append(after.strip())
-        sessions.append((number, line.strip(), shown, shell))
+        (blocks[-1] if blocks else sessions).append((number, line.strip(), shown, shell))
+    for block in blocks:
+        installer = any(INSTALLER.search(command) for _, command, _, _ in block)
+        sessions += [(number, command, shown, "installer" if installer else shell)
+                     for number, command, shown, shell in block]
     return sessions
 
 
@@ -218,7 +228,13 @@ def main(args):
         work = pathlib.Path(folder)
         environment = dict(os.environ)
         if kind == "cmd":
-            windows = cmd_sessions(numbered)
+            windows = []
+            for number, command, shown, shell in cmd_sessions(numbered):
+                if shell == "installer":
+                    print(f"{path}:{number}: {command}: in a block that runs the installer or its uninstaller, which need a "
+                          f"prefix of their own, so it is not run here (installer.py runs both with /S)")
+                else:
+                    windows.append((number, command, shown, shell))
             failures += run_windows(path, windows, rest[0], runner, work, environment)
             ran = 2 * sum(not typed_at_keyboard(shown) and not PATH_STEP[shell].fullmatch(command)
                           for _, command, shown, shell in windows)
