@@ -18,9 +18,15 @@ string(ASCII 191 follow_last)
 set(follow "${follow_first}-${follow_last}")
 string(REGEX REPLACE "[^${follow}${backspace}][${follow}]*${backspace}" "" page "${page}")
 # mandoc's ASCII quotes a word `so'; Notepad's readers expect 'so', as the
-# Italian text's UTF-8 has it.
+# Italian text's UTF-8 has it. Its UTF-8 writes the blank that "\ " keeps
+# unbroken, as in '0.1 7', as a no-break space (U+00A0), which a copy keeps:
+# pasted, the example would be one word, not two numbers. The lines are laid
+# out already, so a plain blank shows the same.
 if(ENCODING STREQUAL "ascii")
     string(REGEX REPLACE "`([^`'\n]*)'" "'\\1'" page "${page}")
+else()
+    string(ASCII 194 160 no_break_space)
+    string(REPLACE "${no_break_space}" " " page "${page}")
 endif()
 file(READ ${START} start)
 string(REPLACE "\n" "\r\n" text "${start}${page}")

@@ -50,6 +50,31 @@ bool opzione(const Char* argomento, const char* lunga)
     return argomento[quanti] == 0 && quanti > 2;
 }
 
+// Whether the argument is the ASCII text, its capitals taken as small
+// letters: Windows programs take /HELP and /Help as /help.
+template <typename Char>
+bool uguale_in_ogni_caso(const Char* argomento, const char* testo)
+{
+    std::size_t i = 0;
+    for (; argomento[i] != 0 && testo[i] != 0; ++i) {
+        const Char c = argomento[i];
+        const Char piccola = c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+        if (piccola != static_cast<unsigned char>(testo[i])) {
+            return false;
+        }
+    }
+    return argomento[i] == 0 && testo[i] == 0;
+}
+
+// Whether the argument asks for the usage: --help or a start of it, -h, and
+// Windows' own /?, /h and /help.
+template <typename Char>
+bool aiuto(const Char* argomento)
+{
+    return opzione(argomento, "--help") || uguale(argomento, "-h") || uguale(argomento, "/?") ||
+           uguale_in_ogni_caso(argomento, "/h") || uguale_in_ogni_caso(argomento, "/help");
+}
+
 // The argument as the console shows it.
 inline const char* come_testo(const char* argomento)
 {
@@ -158,11 +183,15 @@ int sbagliato(const char* messaggio, const Testo& argomento)
     return 2;
 }
 
-// The status once the usage or the version is written: 1 if it could not be.
-inline int scritto()
+// The status once the usage or the version is written: 1, and the message
+// that says so, if it could not be.
+inline int scritto(const char* impossibile)
 {
-    std::cout << std::flush;
-    return std::cout ? 0 : 1;
+    if (std::cout << std::flush) {
+        return 0;
+    }
+    std::cerr << impossibile << '\n';
+    return 1;
 }
 
 // What the command line asks for: the status to end with at once, or the
@@ -180,13 +209,13 @@ Richiesta esegui(int argc, Char* argv[])
     bool opzioni = true;
     for (int i = 1; i < argc; ++i) {
         const Char* argomento = argv[i];
-        if (opzioni && (opzione(argomento, "--help") || uguale(argomento, "-h") || uguale(argomento, "/?"))) {
+        if (opzioni && aiuto(argomento)) {
             std::cout << messaggi::aiuto;
-            return {scritto()};
+            return {scritto(messaggi::aiuto_impossibile)};
         }
         if (opzioni && opzione(argomento, "--version")) {
             messaggi::scrivi(std::cout, messaggi::versione, CASSA_VERSION, CASSA_ANNI, CASSA_AUTORI);
-            return {scritto()};
+            return {scritto(messaggi::versione_impossibile)};
         }
         if (opzioni && numero(argomento) && !esiste(argomento)) {
             std::cerr << messaggi::numeri_come_argomenti << '\n';

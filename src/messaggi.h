@@ -19,6 +19,9 @@ constexpr char come_scriverli[] = "Scrivere due numeri separati da uno spazio, c
 constexpr char intervallo[] = "Il prezzo va da -3.4e38 a 3.4e38, la quantita' da -2147483648 a 2147483647";
 constexpr char entrata_illeggibile[] = "cassa: impossibile leggere lo standard input";
 constexpr char uscita_impossibile[] = "cassa: impossibile scrivere l'importo da pagare";
+// The same, for what --help and --version write.
+constexpr char aiuto_impossibile[] = "cassa: impossibile scrivere l'aiuto";
+constexpr char versione_impossibile[] = "cassa: impossibile scrivere la versione";
 // Only on Windows, in a console window of cassa's own.
 constexpr char attesa[] = "Premere Invio per chiudere la finestra.";
 
@@ -37,11 +40,16 @@ constexpr char aiuto[] =
     "  --version       mostra la versione ed esce\n"
     "  --              fine delle opzioni: cio' che segue e' il FILE\n"
     "\n"
-    "Il manuale: man cassa, o man -L it cassa; su Windows LEGGIMI.txt.\n";
+    "Il manuale: man cassa, o man -L it cassa; su Windows, accanto a cassa.exe,\n"
+    "LEGGIMI.txt (in inglese README.txt).\n";
+// What the MIT licence grants, in its own order, and its one condition.
 constexpr char versione[] =
     "cassa {versione}\n"
     "Copyright (C) {anno} {autori}\n"
-    "Licenza MIT: si puo' usare, copiare e modificare liberamente, senza garanzia.\n";
+    "Licenza MIT: chiunque ne abbia una copia puo' usarlo, copiarlo, modificarlo,\n"
+    "unirlo ad altre opere, pubblicarlo, distribuirlo, concederlo in sublicenza e\n"
+    "venderne copie, purche' ogni copia riporti il copyright e la licenza.\n"
+    "Il programma e' fornito senza alcuna garanzia.\n";
 constexpr char numeri_come_argomenti[] =
     "cassa: i numeri si scrivono quando vengono chiesti, o in un file: cassa FILE";
 // Each on two lines, so that a long argument never breaks the second.

@@ -10,8 +10,9 @@ WHAT is one of
                 and its exit status must be those of the same file as
                 standard input, and the table's (standard input then holds
                 other numbers)
-  help          --help (or its start: --he), -h and /?: each the whole usage,
-                lines of 79 columns at most, status 0, nothing else
+  help          --help (or its start: --he), -h, /?, and /h and /help in any
+                letter case: each the whole usage, lines of 79 columns at
+                most, status 0, nothing else
   version V YEARS AUTHORS
                 --version (or --ver): "cassa V", the copyright of YEARS and
                 AUTHORS, and the licence, status 0, nothing else
@@ -30,7 +31,7 @@ from check import expected, fail, is_dialogue, judged, lines, read_table
 
 OTHER_NUMBERS = b"1 1\n"
 # Each option and the starts of the long ones that a GNU program takes.
-HELP = ("--help", "--he", "--h", "-h", "/?")
+HELP = ("--help", "--he", "--h", "-h", "/?", "/h", "/H", "/help", "/HELP", "/Help")
 VERSION = ("--version", "--ver", "--v")
 # The usage, whole: a line dropped from it, such as the one of --, is a fault.
 USAGE = check.message("aiuto").split(b"\n")[:-1]

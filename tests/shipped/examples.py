@@ -18,7 +18,14 @@ write with what the text shows.
       PowerShell would), with PROGRAM.exe as cassa.exe in another folder:
       as the installer leaves it, on PATH; and as the zip leaves it, in
       %USERPROFILE%\\Downloads\\FOLDER, after the text's own PATH line for
-      that shell ("set PATH=" or "$env:Path +="), which must name it.
+      that shell ("set PATH=" or "$env:Path +="), which must name it. A
+      block that runs the installer or its uninstaller is not run: they
+      need a prefix of their own, where installer.py runs both with /S. The
+      manual that follows the opening of a shipped text (README.txt,
+      LEGGIMI.txt) has its shell sessions and its examples in prose, as
+      mandoc wrote them ('0.1 7' gives 0.6, and the Italian's in curly
+      quotes): these are run as the sh kind runs them, with PROGRAM.exe
+      under WINE as cassa.
 
 A session that types at the keyboard (its prompt followed by the numbers)
 needs a person, and is left to the console tests. What a command writes on
@@ -57,11 +64,14 @@ def sh_sessions(numbered):
 
 PATH_STEP = {"cmd": re.compile(r"set PATH=%PATH%;(.+)"),
              "powershell": re.compile(r'\$env:Path \+= ";(.+)"')}
+INSTALLER = re.compile(r"-setup\.exe\b|\bUninstall\.exe\b", re.IGNORECASE)
 
 
 def cmd_sessions(numbered):
-    """(line number, command, lines it shows, shell) of each command line."""
-    sessions, paragraph, shell = [], [], "cmd"
+    """(line number, command, lines it shows, shell) of each command line;
+    the shell of a block that runs the installer or its uninstaller is
+    "installer"."""
+    sessions, paragraph, shell, blocks = [], [], "cmd", []
     for index, (number, line) in enumerate(numbered):
         if indentation(line) == 0 and line.strip():
             paragraph.append(line)
@@ -69,6 +79,7 @@ def cmd_sessions(numbered):
         if paragraph:
             shell = "powershell" if "PowerShell" in " ".join(paragraph) else "cmd"
             paragraph = []
+            blocks.append([])
         if indentation(line) != 4 or not line.strip():
             continue
         shown = []
@@ -76,7 +87,11 @@ def cmd_sessions(numbered):
             if indentation(after) != 8 or not after.strip():
                 break
             shown.append(after.strip())
-        sessions.append((number, line.strip(), shown, shell))
+        (blocks[-1] if blocks else sessions).append((number, line.strip(), shown, shell))
+    for block in blocks:
+        installer = any(INSTALLER.search(command) for _, command, _, _ in block)
+        sessions += [(number, command, shown, "installer" if installer else shell)
+                     for number, command, shown, shell in block]
     return sessions
 
 
@@ -97,7 +112,10 @@ def powershell(command, work):
 
 
 CHARGED = re.compile(r"\b(\d+)\s+(?:are\s+charged\s+as|si\s+pagano\s+come|as|come)\s+(\d+)\b")
-GIVES = re.compile(r"`([-+.\w]+ [-+\w]+)` gives `([^`\s]+)`")
+# In Markdown's quotes, mandoc's ASCII ones (as the Windows text has them)
+# or its UTF-8 ones; the blank between the numbers is whatever the text
+# holds, so that one that is not a plain space is typed, and fails.
+GIVES = re.compile(r"[`'\u2018]([-+.\w]+\s[-+\w]+)[`'\u2019]\s+(?:gives|d\u00e0)\s+`?([-+.\w]*\w)`?")
 
 
 def prose_sessions(numbered):
@@ -123,7 +141,11 @@ def compared(path, number, command, shown, done, who=""):
     # A session shows both streams together, as a terminal does.
     if not judged((got, [], done.returncode), (shown, [], 0)):
         return []
-    return [f"{path}:{number}: {command}{who}\n  the text shows {shown!r}\n"
+    # What a copy of the text would type, and the screen does not show.
+    typed = command.partition("  # ")[0]
+    unseen = sorted({f"U+{ord(c):04X}" for c in typed if not (c.isascii() and (c.isprintable() or c == "\t"))})
+    unseen = f"\n  what it types holds {', '.join(unseen)}, which a copy of the text keeps" if unseen else ""
+    return [f"{path}:{number}: {command}{who}{unseen}\n  the text shows {shown!r}\n"
             f"  it wrote       {got!r}, exit status {done.returncode}"]
 
 
@@ -196,25 +218,34 @@ def main(args):
     numbered = translations(text) if path.endswith(".po") else list(enumerate(text.splitlines(), 1))
     if path.endswith((".1", ".1.in", ".po")):
         numbered = [(number, roff_text(line)) for number, line in numbered]
-    sessions = sh_sessions(numbered) + prose_sessions(numbered) if kind == "sh" else cmd_sessions(numbered)
+    # A Windows text's manual, if it has one, is run as any other's, with
+    # the Windows program.
+    sessions = sh_sessions(numbered) + prose_sessions(numbered)
+    cassa = runner if kind == "sh" else [*runner, rest[0]]
 
     failures, ran = [], 0
     with tempfile.TemporaryDirectory(prefix="cassa-examples-") as folder:
         work = pathlib.Path(folder)
         environment = dict(os.environ)
-        if kind == "sh":
-            tools = work / "bin"
-            tools.mkdir()
-            wrapper = tools / "cassa"
-            words = [os.path.abspath(word) if os.path.exists(word) else word for word in runner]
-            wrapper.write_text("#!/bin/sh\nexec " + " ".join(f"'{word}'" for word in words) + ' "$@"\n')
-            wrapper.chmod(0o755)
-            environment["PATH"] = f"{tools}{os.pathsep}{environment['PATH']}"
-        else:
-            failures += run_windows(path, sessions, rest[0], runner, work, environment)
+        if kind == "cmd":
+            windows = []
+            for number, command, shown, shell in cmd_sessions(numbered):
+                if shell == "installer":
+                    print(f"{path}:{number}: {command}: in a block that runs the installer or its uninstaller, which need a "
+                          f"prefix of their own, so it is not run here (installer.py runs both with /S)")
+                else:
+                    windows.append((number, command, shown, shell))
+            failures += run_windows(path, windows, rest[0], runner, work, environment)
             ran = 2 * sum(not typed_at_keyboard(shown) and not PATH_STEP[shell].fullmatch(command)
-                          for _, command, shown, shell in sessions)
-        for number, command, shown in sessions if kind == "sh" else []:
+                          for _, command, shown, shell in windows)
+        tools = work / "bin"
+        tools.mkdir()
+        wrapper = tools / "cassa"
+        words = [os.path.abspath(word) if os.path.exists(word) else word for word in cassa]
+        wrapper.write_text("#!/bin/sh\nexec " + " ".join(f"'{word}'" for word in words) + ' "$@"\n')
+        wrapper.chmod(0o755)
+        environment["PATH"] = f"{tools}{os.pathsep}{environment['PATH']}"
+        for number, command, shown in sessions:
             if typed_at_keyboard(shown):
                 print(f"{path}:{number}: {command}: types at the keyboard, so it is left to the console tests")
                 continue

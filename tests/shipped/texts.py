@@ -27,6 +27,10 @@ file and the line to change.
       folder of it, and nothing else.
   texts.py width LIMIT FILE...
       no line of FILE is over LIMIT columns, Markdown's tables aside.
+  texts.py copyright YEARS DATE
+      the copyright's years, CASSA_COPYRIGHT_YEARS as CMake reads it (what
+      --version and cassa.exe show), end with the year of DATE, the newest
+      release's (doc/changelog), and LICENSE's copyright line gives them.
 
 Each runs in the sources, and names their files from there. Columns are
 characters, not bytes: an accented letter is one.
@@ -51,6 +55,7 @@ DIFFERENCE_SHOWN = 60
 # the messages; CMake reads them, and gives them to the changelog's check.
 PROJECT = r"^\s*project\("
 CONTACT = r"^\s*set\(CPACK_PACKAGE_CONTACT\b"
+YEARS = r"^\s*set\(CASSA_COPYRIGHT_YEARS\b"
 
 
 def read(path):
@@ -333,8 +338,27 @@ def removal(readme, shipped):
     print(f"{readme}: the removal names the {len(files)} files and {len(folders)} folders of the tarball")
 
 
+def copyright(years, date):
+    problems = []
+    where = f"CMakeLists.txt:{line_of(YEARS, 'CMakeLists.txt')}"
+    entry = line_of(r"^\S", "doc/changelog")
+    newest = date[:4]
+    if re.findall(r"\d{4}", years)[-1:] != [newest]:
+        problems.append(f"{where}: CASSA_COPYRIGHT_YEARS is {years!r}, which should end with {newest}, the year "
+                        f"of the newest release (doc/changelog:{entry}, {date})")
+    number = line_of(r"^Copyright", "LICENSE")
+    line = read("LICENSE").splitlines()[number - 1]
+    if not re.fullmatch(rf"Copyright \(c\) {re.escape(years)} \S.*", line):
+        problems.append(f"LICENSE:{number}: the copyright line should give the years of {where}, {years}: {line!r}")
+    if problems:
+        sys.exit("\n".join(problems))
+    print(f"the copyright's years, {years}, end with the newest release's, and LICENSE gives them")
+
+
 def main(args):
-    if args[0] == "changelog":
+    if args[0] == "copyright":
+        copyright(*args[1:])
+    elif args[0] == "changelog":
         changelog(*args[1:])
     elif args[0] == "translation":
         translation(*args[1:])

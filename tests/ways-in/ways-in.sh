@@ -253,16 +253,40 @@ readme_tar() {
     done
     test -x "$prefix/bin/cassa" && echo "the folders as they were, cassa installed"
 }
-# An install as root of a build of a user's own, as README.md has it with
-# sudo, leaves the user's tree as the user's: make clean still works.
+# An install as root of a build of a user's own, by README.md's line (with
+# sudo, as it says), leaves the user's tree as the user's: nothing in it is
+# root's, and make clean still works. After make clean, README.md's lines
+# that remove the tarball's install remove this one, under ~/.local, and
+# leave nothing behind.
 as_user() { runuser -u cassa-ci -- env HOME=/home/cassa-ci "$@"; }
+# The blocks of commands after "To remove it, in the same folder", up to the
+# next kind of install, in the folder $1 rather than /usr/local.
+readme_removal() {
+    sed -n '/^To remove it, in the same folder/,/^\*\*/p' README.md | sed -n 's/^    //p' |
+        sed "s|^cd /usr/local\$|cd '$1'|"
+}
 clean_after_install() {
-    local tree
+    local install tree home removal left status=1
+    install=$(sed -n 's/^    \(cmake --install build\/release --prefix\) \/usr\/local .*/\1/p' README.md)
+    [ -n "$install" ] || { echo "README.md has no line 'cmake --install build/release --prefix /usr/local'"; return 1; }
     tree=$(mktemp -d) && chmod 755 "$tree" && git clone -q . "$tree/clone" && chown -R cassa-ci "$tree/clone" &&
-        as_user make -C "$tree/clone" >/dev/null && cmake --install "$tree/clone/build/release" --prefix "$tree/prefix" \
-        >/dev/null || return 1
-    as_user make -C "$tree/clone" clean 2>&1 && [ ! -e "$tree/clone/build" ] && echo "make clean removed build/"
-    local status=$?
+        as_user make -C "$tree/clone" >/dev/null && (cd "$tree/clone" && $install "$tree/home/.local" >/dev/null) ||
+        { rm -rf "$tree"; return 1; }
+    home=$tree/home
+    removal=$(readme_removal "$home/.local")
+    left=$(find "$tree/clone" -user root)
+    if [ -n "$left" ]; then
+        printf 'after the install as root, root owns in the user'"'"'s tree:\n%s\n' "$left"
+    elif ! as_user make -C "$tree/clone" clean 2>&1 || [ -e "$tree/clone/build" ]; then
+        echo "make clean as the user did not remove build/"
+    elif ! (cd "$home" && HOME=$home bash -e -c "$removal") 2>&1; then
+        printf 'README.md'"'"'s removal failed after make clean; it ran:\n%s\n' "$removal"
+    elif [ -n "$(ls -A "$home")" ]; then
+        printf 'README.md'"'"'s removal, after make clean, left in the home:\n%s\n' "$(cd "$home" && find . -mindepth 1)"
+    else
+        echo "nothing of root's in the tree, make clean removed build/, and the README's removal all"
+        status=0
+    fi
     rm -rf "$tree"
     return $status
 }
@@ -270,8 +294,9 @@ if [ "$(id -u)" = 0 ] && [ "$(cat /proc/self/uid_map | awk '{print $2; exit}')" 
         id -u cassa-ci >/dev/null 2>&1 && getent group staff >/dev/null; then
     check "README.md's tar line as root keeps a root:staff 2775 /usr/local as it was" \
           ends with 0 "the folders as they were, cassa installed" readme_tar
-    check "make clean works as the user after a root install of the user's build" \
-          ends with 0 "make clean removed build/" clean_after_install
+    check "a root install of the user's build leaves the tree the user's, removed as the README says after make clean" \
+          ends with 0 "nothing of root's in the tree, make clean removed build/, and the README's removal all" \
+          clean_after_install
 else
     echo "skipped: the installs as root (they need root, a user cassa-ci, as .ci/run makes, and a group staff)"
 fi
