@@ -168,17 +168,17 @@ std::optional<int> apri(const Char* nome)
         errore = perche(errno);
     }
     if (errore != nullptr) {
-        messaggi::scrivi(std::cerr, messaggi::file_illeggibile, come_testo(nome), errore);
+        messaggi::scrivi<messaggi::file_illeggibile>(std::cerr, come_testo(nome), errore);
         std::cerr << '\n';
         return 1;
     }
     return std::nullopt;
 }
 
-template <typename Testo>
-int sbagliato(const char* messaggio, const Testo& argomento)
+template <const char* messaggio, typename Testo>
+int sbagliato(const Testo& argomento)
 {
-    messaggi::scrivi(std::cerr, messaggio, argomento);
+    messaggi::scrivi<messaggio>(std::cerr, argomento);
     std::cerr << '\n';
     return 2;
 }
@@ -214,7 +214,7 @@ Richiesta esegui(int argc, Char* argv[])
             return {scritto(messaggi::aiuto_impossibile)};
         }
         if (opzioni && opzione(argomento, "--version")) {
-            messaggi::scrivi(std::cout, messaggi::versione, CASSA_VERSION, CASSA_ANNI, CASSA_AUTORI);
+            messaggi::scrivi<messaggi::versione>(std::cout, CASSA_VERSION, CASSA_ANNI, CASSA_AUTORI);
             return {scritto(messaggi::versione_impossibile)};
         }
         if (opzioni && numero(argomento) && !esiste(argomento)) {
@@ -224,9 +224,9 @@ Richiesta esegui(int argc, Char* argv[])
         if (opzioni && uguale(argomento, "--")) {
             opzioni = false;
         } else if (opzioni && argomento[0] == '-' && argomento[1] != 0) {
-            return {sbagliato(messaggi::opzione_sconosciuta, come_testo(argomento))};
+            return {sbagliato<messaggi::opzione_sconosciuta>(come_testo(argomento))};
         } else if (nome != nullptr) {
-            return {sbagliato(messaggi::di_troppo, come_testo(argomento))};
+            return {sbagliato<messaggi::di_troppo>(come_testo(argomento))};
         } else {
             nome = argomento;
         }

@@ -15,8 +15,10 @@
 
 namespace entrata {
 
-// Each made once, and living as long as the program: the locale never
-// deletes the facet, and cin reads through the others to the end.
+// Each made once, and living as long as the program: cin reads through
+// them to the end. The 1 is the facet's reference count as std::locale
+// keeps it: given one reference of its own, no locale deletes the facet
+// when it lets it go, as one would a facet made with new.
 inline codifica::Blocchi standard_input;
 inline std::optional<codifica::Utf16> utf16;
 inline numero::Numeri numeri{1};

@@ -62,18 +62,31 @@ constexpr char permesso_negato[] = "permesso negato";
 constexpr char cartella[] = "e' una cartella";
 constexpr char non_si_apre[] = "il file non si puo' aprire";
 
-// Writes modello, each {word} in it replaced by the next of valori.
-template <typename... Valori>
-void scrivi(std::ostream& out, const char* modello, const Valori&... valori)
+// How many {word}s modello holds.
+constexpr int posti(const char* modello)
 {
-    // Every {word} has its value: the tests see each message whole.
-    const auto fino_al_posto = [&out, &modello]() {
-        const char* posto = std::strchr(modello, '{');
-        out.write(modello, posto - modello);
-        modello = std::strchr(posto, '}') + 1;
+    int quanti = 0;
+    for (; *modello != '\0'; ++modello) {
+        quanti += *modello == '{' ? 1 : 0;
+    }
+    return quanti;
+}
+
+// Writes modello, each {word} in it replaced by the next of valori. The
+// message is a template argument, so that a count of values that its
+// {word}s do not have fails to compile, rather than reading past its end.
+template <const char* modello, typename... Valori>
+void scrivi(std::ostream& out, const Valori&... valori)
+{
+    static_assert(posti(modello) == sizeof...(Valori), "one value for each {word} of the message");
+    const char* resto = modello;
+    const auto fino_al_posto = [&out, &resto]() {
+        const char* posto = std::strchr(resto, '{');
+        out.write(resto, posto - resto);
+        resto = std::strchr(posto, '}') + 1;
     };
     ((fino_al_posto(), out << valori), ...);
-    out << modello;
+    out << resto;
 }
 
 } // namespace messaggi

@@ -53,9 +53,9 @@ public:
 
     bool negativo() const { return negativo_; }
 
-    // Whether the characters taken are a whole number: digits before or
+    // Whether the characters taken make a complete number: digits before or
     // after the point, and after an exponent's letter.
-    bool intero() const { return cifre_ && (!esponente_ || cifre_esponente_); }
+    bool completo() const { return cifre_ && (!esponente_ || cifre_esponente_); }
 
     // Whether the number lies below one, the place of its first
     // significant digit and its exponent told apart from the digits.
@@ -217,7 +217,7 @@ private:
     // is the zero of its sign.
     float converti(const Prezzo& prezzo, std::ios_base::iostate& stato) const
     {
-        if (!prezzo.intero()) {
+        if (!prezzo.completo()) {
             stato |= std::ios_base::failbit;
             return 0;
         }
