@@ -419,31 +419,65 @@ def roff_text(source):
     return "\n".join(lines)
 
 
+# An entry of a PO file: its references ("doc/cassa.1.in:105") and flags
+# ("fuzzy"), and its msgid and msgstr as (line of the PO file, piece) of each
+# of their quoted strings, so that a quote of either names its own line.
+Entry = collections.namedtuple("Entry", "references flags msgid msgstr")
+
+
+def po_entries(source):
+    """The entries of a PO file that are not obsolete, the header aside: the
+    one reader of the PO format, for every test that reads doc/po/it.po."""
+    entries, block = [], []
+    for number, line in enumerate([*source.splitlines(), ""], 1):
+        if line.strip():
+            block.append((number, line))
+            continue
+        strings, key = {}, None
+        for at, text in block:
+            if text.startswith("msg"):
+                key, _, text = text.partition(" ")
+                strings[key] = []
+            if key and text.startswith('"'):
+                strings[key].append((at, ast.literal_eval(text)))
+        if "msgid" in strings and "msgstr" in strings and "".join(piece for _, piece in strings["msgid"]):
+            lines = [text for _, text in block]
+            entries.append(Entry([where for text in lines if text.startswith("#: ") for where in text[3:].split()],
+                                 [flag.strip() for text in lines if text.startswith("#, ")
+                                  for flag in text[3:].split(",")],
+                                 strings["msgid"], strings["msgstr"]))
+        block = []
+    return entries
+
+
+def po_string(pieces):
+    """The text of a msgid or msgstr."""
+    return "".join(piece for _, piece in pieces)
+
+
+def po_lines(pieces, after):
+    """(line of the PO file, line of text) of each line of a msgid or msgstr,
+    and a blank line on the line after it, po4a's escapes of < and > taken out."""
+    numbered, started, text = [], None, ""
+    for piece_line, piece in pieces:
+        while piece:
+            started = started or piece_line
+            head, newline, piece = piece.partition("\n")
+            text += head
+            if newline:
+                numbered.append((started, text))
+                started, text = None, ""
+    if started:
+        numbered.append((started, text))
+    numbered.append((after, ""))
+    return [(number, line.replace("E<lt>", "<").replace("E<gt>", ">")) for number, line in numbered]
+
+
 def translations(source):
     """(line of the PO file, line of text) of every line of its translations,
     a blank line after each, po4a's escapes of < and > taken out."""
-    numbered, pieces = [], None
-    for number, line in enumerate([*source.splitlines(), ""], 1):
-        if line.startswith("msgstr "):
-            pieces, line = [], line[len("msgstr "):]
-        if pieces is not None and line.startswith('"'):
-            pieces.append((number, ast.literal_eval(line)))
-            continue
-        if pieces:
-            started, text = None, ""
-            for piece_line, piece in pieces:
-                while piece:
-                    started = started or piece_line
-                    head, newline, piece = piece.partition("\n")
-                    text += head
-                    if newline:
-                        numbered.append((started, text))
-                        started, text = None, ""
-            if started:
-                numbered.append((started, text))
-            numbered.append((number, ""))
-        pieces = None
-    return [(number, line.replace("E<lt>", "<").replace("E<gt>", ">")) for number, line in numbered]
+    return [numbered for entry in po_entries(source)
+            for numbered in po_lines(entry.msgstr, entry.msgstr[-1][0] + 1)]
 
 
 def po_text(source):
