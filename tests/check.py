@@ -304,7 +304,30 @@ def fail(why, stdout, stderr, status, expected=None):
         homes = [home for text, home in HOMES.values()
                  if b"{" not in text and len(text) > 20 and any(text in (want or b"") for want in expected[:2])]
         report += ["  the program's texts expected here are those of " + ", ".join(homes)] if homes else []
+        report += [rule_lives()] if amount_differs((stdout, stderr, status), expected) else []
     sys.exit("\n".join(report))
+
+
+# The free-unit rule lives in the program and, worked out on its own, in the
+# model: the line of each that charges the quantity, found in the files as
+# they are, so that a row whose amount differs names both.
+RULE = (("src/main.cpp", r"\bqtatot\s*=(?!=)"), ("tests/behaviour/model.py", r"^\s*charged\s*=(?!=)"))
+
+
+def rule_lives():
+    """One line naming where the free-unit rule charges the quantity."""
+    places = []
+    for path, assignment in RULE:
+        lines = (HOME.parent.parent / path).read_text(encoding="utf-8").splitlines()
+        found = [number for number, line in enumerate(lines, 1) if re.search(assignment, line)]
+        places.append(f"{path}:{found[0]}" if found else f"{path} (no line matches {assignment})")
+    return f"  the amounts differ: the free-unit rule charges the quantity at {' and at '.join(places)}"
+
+
+def amount_differs(got, want):
+    """Whether both runs wrote the result line, with amounts that differ."""
+    outputs = [output or b"" for output in (got[0], want[0])]
+    return all(RESULT in output for output in outputs) and len({output.split(RESULT, 1)[1] for output in outputs}) > 1
 
 
 def cannot_start(program, error):

@@ -52,6 +52,11 @@ PROMPT, SHOWN = check.PROMPT.decode(), (check.PROMPT + check.RESULT).decode()
 UNKNOWN_FIRST, _, UNKNOWN_REST = check.message("opzione_sconosciuta", argomento="-x").partition(b"\n")
 
 
+# What a wrong amount's failure must say: the rule's two homes, at the
+# lines that they are on today.
+RULE_LIVES = check.rule_lives().strip()
+
+
 def said(*parts):
     """The repr that a script shows of the bytes that parts make."""
     return repr(b"".join(part if isinstance(part, bytes) else part.encode() for part in parts))
@@ -199,6 +204,8 @@ def main(program):
         ("check.py passes the program itself", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("none")], {}, True, ""),
         ("check.py fails a wrong amount", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("amount")], {}, False,
          f"expected standard output {said(SHOWN, '20', chr(10))}"),
+        ("check.py fails a wrong amount, naming where the free-unit rule lives in the program and the model",
+         [*CHECK, CASES, GOOD, "lf", "--", *stand_in("amount")], {}, False, RULE_LIVES),
         ("check.py fails a prompt without its blank", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("prompt")], {},
          False, f"got standard output {said(PROMPT.rstrip(), check.RESULT)[:-1]}"),
         ("check.py fails a line more on standard error", [*CHECK, CASES, FAILED_READ, "lf", "--",
@@ -256,6 +263,8 @@ def main(program):
          QUICK, True, "30 inputs, 0 written differently, 0 that never ended"),
         ("compare.py fails a byte that differs", [*COMPARE, "--count", "30", program, "--", *stand_in("byte")],
          QUICK, False, "30 inputs, 30 written differently"),
+        ("compare.py fails a wrong amount, naming where the free-unit rule lives in the program and the model",
+         [*COMPARE, "--count", "30", "--", *stand_in("amount")], QUICK, False, RULE_LIVES),
         ("compare.py fails another exit status", [*COMPARE, "--count", "30", program, "--", *stand_in("status")],
          QUICK, False, "30 inputs, 30 written differently"),
         # A run is wrong if any judge says so: one that differs from the
