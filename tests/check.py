@@ -427,6 +427,10 @@ def run_case(case, program):
                 os.close(stream)
 
 
+# roff's escapes that stand for a character, or none, in the manual's words.
+ESCAPES = (("\\&", ""), ("\\ ", " "), ("\\-", "-"), ("\\(dq", '"'), ("\\e", "\\"))
+
+
 def roff_text(source):
     """The words of a manual page's source, its requests and escapes taken out."""
     lines = []
@@ -436,7 +440,7 @@ def roff_text(source):
             continue
         if line.startswith("."):
             line = line.partition(" ")[2]
-        for escape, meaning in (("\\&", ""), ("\\ ", " "), ("\\-", "-"), ("\\(dq", '"'), ("\\e", "\\")):
+        for escape, meaning in ESCAPES:
             line = line.replace(escape, meaning)
         lines.append(line)
     return "\n".join(lines)
@@ -503,23 +507,57 @@ def translations(source):
             for numbered in po_lines(entry.msgstr, entry.msgstr[-1][0] + 1)]
 
 
+def roff_pieces(pieces):
+    """roff_text of one line of a manual page that a PO file holds in pieces,
+    each (line of the PO file, text), as (text, line) pieces again."""
+    whole = "".join(piece for _, piece in pieces)
+    if whole.startswith(('.\\"', "'\\\"")):
+        return []
+    # A request's name goes, and the blank after it, wherever the pieces break.
+    drop = len(whole.partition(" ")[0]) + 1 if whole.startswith(".") else 0
+    words = []
+    for number, piece in pieces:
+        piece, drop = piece[drop:], max(0, drop - len(piece))
+        for escape, meaning in ESCAPES:
+            piece = piece.replace(escape, meaning)
+        words.append((piece.replace("E<lt>", "<").replace("E<gt>", ">"), number))
+    return words
+
+
 def po_text(source):
-    """The translations of a PO file, each line on the PO file's line it
-    stands on, as a manual page's words (its entries are roff)."""
-    text = [""] * (source.count("\n") + 2)
-    for number, line in translations(source):
-        text[number - 1] += roff_text(line) + " "
-    return "\n".join(text)
+    """The words of a PO file's entries, msgid and msgstr alike, as a manual
+    page's (its entries are roff), and the line of the PO file that each of
+    their characters stands on: a PO string's continuation lines join, as
+    its reader does, and each line of text ends with a line end."""
+    pieces = []
+    for entry in po_entries(source):
+        for strings in (entry.msgid, entry.msgstr):
+            line = []
+            for number, piece in [*strings, (strings[-1][0], "\n")]:
+                while piece:
+                    head, newline, piece = piece.partition("\n")
+                    line.append((number, head))
+                    if newline:
+                        pieces += [*roff_pieces(line), ("\n", number)]
+                        line = []
+    text = "".join(piece for piece, _ in pieces)
+    return text, [number for piece, number in pieces for _ in piece] + [pieces[-1][1] if pieces else 1]
 
 
 def text_of(path):
+    """The words of a text as a reader sees them, and the line of the file
+    that each of its characters stands on."""
     with open(path, encoding="utf-8") as file:
         text = file.read()
-    if path.endswith((".1", ".1.in")):
-        return roff_text(text)
     if path.endswith(".po"):
         return po_text(text)
-    return text
+    if path.endswith((".1", ".1.in")):
+        text = roff_text(text)
+    numbers, number = [], 1
+    for character in text:
+        numbers.append(number)
+        number += character == "\n"
+    return text, numbers + [number]
 
 
 def pattern(message):
@@ -543,6 +581,36 @@ def quoted(message, text):
     return re.search(pattern(message), text) is not None
 
 
+# How near a run of a text's words must come to a message to be taken for
+# an old copy of it, and to the nearest run, since a message's old copies
+# are alike and the words around them are not.
+LIKENESS = 0.6
+AS_NEAR = 0.15
+
+
+def old_copies(message, text):
+    """(where, words) of each run of the text's words, across blanks and line
+    ends, most like the message: its old copies, however they are wrapped."""
+    words = [(found.start(), found.group()) for found in re.finditer(r"\S+", text)]
+    likeness = difflib.SequenceMatcher(autojunk=False)
+    likeness.set_seq2(message.strip())
+    near = []
+    # An old copy may have a word more or less than the message.
+    for count in {max(1, len(message.split()) + more) for more in (-1, 0, 1)}:
+        for first in range(max(1, len(words) - count + 1)):
+            likeness.set_seq1(" ".join(word for _, word in words[first:first + count]))
+            if likeness.real_quick_ratio() > LIKENESS and likeness.quick_ratio() > LIKENESS:
+                near.append((likeness.ratio(), first, count))
+    copies, taken = [], set()
+    near.sort(reverse=True)
+    for ratio, first, count in near:
+        run = set(range(first, first + count))
+        if ratio > max(LIKENESS, near[0][0] - AS_NEAR) and not run & taken:
+            taken |= run
+            copies.append((words[first][0], " ".join(word for _, word in words[first:first + count])))
+    return sorted(copies)
+
+
 def quotes(which, paths):
     """Each text quotes every message of which, and every line that it
     quotes of a message of the program's own ("cassa: ...") is one that the
@@ -553,22 +621,19 @@ def quotes(which, paths):
                    if line.startswith(b"cassa: ")]
     wrong = []
     for path in paths:
-        text = text_of(path)
-        lines = text.split("\n")
+        text, numbers = text_of(path)
         for message in messages:
             if quoted(message, text):
                 continue
             home = next(home for known, home in HOMES.values() if message in known.split(b"\n"))
-            likeness = [difflib.SequenceMatcher(None, line.strip(), message.decode()).ratio() for line in lines]
-            nearest = max(range(len(lines)), key=likeness.__getitem__)
-            old = f": is it line {nearest + 1}? {lines[nearest].strip()!r}" if likeness[nearest] > 0.6 else ""
-            wrong.append(f"{path}:{nearest + 1 if old else 1} does not quote {message.decode()!r},"
-                         f" the program's {home}{old}")
+            old = old_copies(message.decode(), text)
+            wrong += [f"{path}:{numbers[at]} does not quote {message.decode()!r}, the program's {home}:"
+                      f" is this an old copy? {copy!r}" for at, copy in old]
+            wrong += [] if old else [f"{path}:1 does not quote {message.decode()!r}, the program's {home}"]
         for found in re.finditer(r"cassa: (?=[a-z])", text):
             if not any(re.match(diagnostic + r"(?![\w'])", text[found.start():]) for diagnostic in diagnostics):
-                number = text.count("\n", 0, found.start())
-                wrong.append(f"{path}:{number + 1} quotes a message that the program does not write (see"
-                             f" src/messaggi.h): {text[found.start():].split(chr(10))[0][:90]!r}")
+                wrong.append(f"{path}:{numbers[found.start()]} quotes a message that the program does not write"
+                             f" (see src/messaggi.h): {text[found.start():].split(chr(10))[0][:90]!r}")
     if wrong:
         sys.exit("\n".join(wrong))
 

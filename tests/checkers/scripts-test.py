@@ -126,6 +126,20 @@ def main(program):
     no_blank = text("no-blank.txt", messages.replace(PROMPT + "\n", PROMPT.rstrip() + "\n"))
     hold = check.HOLD.decode()
     changed = text("changed.txt", messages.replace(hold, hold.replace(" ", "  ", 1).replace("  ", " x ", 1)))
+    # An old copy of the hold, its first word another, wrapped over lines:
+    # in a text, and over a PO entry's continuation lines, msgid and msgstr.
+    first, rest = hold.split(" ", 1)
+    old_hold = f"{first}x {rest}"
+    split = old_hold.index(" ", len(old_hold) // 2) + 1
+    wrapped_old = text("wrapped-old.txt", messages.replace(hold, old_hold.replace(" ", "\n", 2)))
+
+    def po_quoted(pieces):
+        return "".join(f'"{piece.replace(chr(92), chr(92) * 2).replace(chr(34), chr(92) + chr(34)).replace(chr(10), chr(92) + "n")}"\n'
+                       for piece in pieces)
+    dialogue = [f"{line.decode()}\n" for line in (check.PROMPT, check.RESULT)]
+    old_po = text("old.po", f'msgid ""\n{po_quoted(dialogue)}msgstr ""\n{po_quoted(dialogue)}\n'
+                            f'msgid ""\n{po_quoted([old_hold[:split], old_hold[split:]])}'
+                            f'msgstr ""\n{po_quoted([old_hold[:split], old_hold[split:]])}')
     help_line = check.HELP_LINE.decode()
     old_help = text("old-help.txt", messages.replace(help_line, "Aiuto: cassa --help"))
     # A message of the program's own as it was before, quoted in prose.
@@ -248,6 +262,12 @@ def main(program):
          True, ""),
         ("check.py --quotes fails a changed message, naming the file", [*CHECK, "--quotes", "all", changed], {},
          False, f"changed.txt:{messages.count(chr(10), 0, messages.index(hold)) + 1} does not quote {hold!r}"),
+        ("check.py --quotes fails an old copy of a message wrapped over lines, naming its file and line",
+         [*CHECK, "--quotes", "all", wrapped_old], {}, False,
+         f"wrapped-old.txt:{messages.count(chr(10), 0, messages.index(hold)) + 1} does not quote {hold!r},"),
+        *[(f"check.py --quotes fails an old copy of a message in a PO entry's {string}, over its continuation"
+           " lines, naming its file and line", [*CHECK, "--quotes", "console", old_po], {}, False,
+           f"old.po:{line} does not quote {hold!r},") for string, line in (("msgid", 9), ("msgstr", 12))],
         ("check.py --quotes fails an old help line, naming its file and line", [*CHECK, "--quotes", "all", old_help],
          {}, False, f"old-help.txt:{messages.count(chr(10), 0, messages.index(help_line)) + 1} does not quote"
                     f" {help_line!r}"),
