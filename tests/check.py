@@ -304,7 +304,30 @@ def fail(why, stdout, stderr, status, expected=None):
         homes = [home for text, home in HOMES.values()
                  if b"{" not in text and len(text) > 20 and any(text in (want or b"") for want in expected[:2])]
         report += ["  the program's texts expected here are those of " + ", ".join(homes)] if homes else []
+        report += [rule_lives()] if amount_differs((stdout, stderr, status), expected) else []
     sys.exit("\n".join(report))
+
+
+# The free-unit rule lives in the program and, worked out on its own, in the
+# model: the line of each that charges the quantity, found in the files as
+# they are, so that a row whose amount differs names both.
+RULE = (("src/main.cpp", r"\bqtatot\s*=(?!=)"), ("tests/behaviour/model.py", r"^\s*charged\s*=(?!=)"))
+
+
+def rule_lives():
+    """One line naming where the free-unit rule charges the quantity."""
+    places = []
+    for path, assignment in RULE:
+        lines = (HOME.parent.parent / path).read_text(encoding="utf-8").splitlines()
+        found = [number for number, line in enumerate(lines, 1) if re.search(assignment, line)]
+        places.append(f"{path}:{found[0]}" if found else f"{path} (no line matches {assignment})")
+    return f"  the amounts differ: the free-unit rule charges the quantity at {' and at '.join(places)}"
+
+
+def amount_differs(got, want):
+    """Whether both runs wrote the result line, with amounts that differ."""
+    outputs = [output or b"" for output in (got[0], want[0])]
+    return all(RESULT in output for output in outputs) and len({output.split(RESULT, 1)[1] for output in outputs}) > 1
 
 
 def cannot_start(program, error):
@@ -404,6 +427,10 @@ def run_case(case, program):
                 os.close(stream)
 
 
+# roff's escapes that stand for a character, or none, in the manual's words.
+ESCAPES = (("\\&", ""), ("\\ ", " "), ("\\-", "-"), ("\\(dq", '"'), ("\\e", "\\"))
+
+
 def roff_text(source):
     """The words of a manual page's source, its requests and escapes taken out."""
     lines = []
@@ -413,56 +440,124 @@ def roff_text(source):
             continue
         if line.startswith("."):
             line = line.partition(" ")[2]
-        for escape, meaning in (("\\&", ""), ("\\ ", " "), ("\\-", "-"), ("\\(dq", '"'), ("\\e", "\\")):
+        for escape, meaning in ESCAPES:
             line = line.replace(escape, meaning)
         lines.append(line)
     return "\n".join(lines)
 
 
-def translations(source):
-    """(line of the PO file, line of text) of every line of its translations,
-    a blank line after each, po4a's escapes of < and > taken out."""
-    numbered, pieces = [], None
+# An entry of a PO file: its references ("doc/cassa.1.in:105") and flags
+# ("fuzzy"), and its msgid and msgstr as (line of the PO file, piece) of each
+# of their quoted strings, so that a quote of either names its own line.
+Entry = collections.namedtuple("Entry", "references flags msgid msgstr")
+
+
+def po_entries(source):
+    """The entries of a PO file that are not obsolete, the header aside: the
+    one reader of the PO format, for every test that reads doc/po/it.po."""
+    entries, block = [], []
     for number, line in enumerate([*source.splitlines(), ""], 1):
-        if line.startswith("msgstr "):
-            pieces, line = [], line[len("msgstr "):]
-        if pieces is not None and line.startswith('"'):
-            pieces.append((number, ast.literal_eval(line)))
+        if line.strip():
+            block.append((number, line))
             continue
-        if pieces:
-            started, text = None, ""
-            for piece_line, piece in pieces:
-                while piece:
-                    started = started or piece_line
-                    head, newline, piece = piece.partition("\n")
-                    text += head
-                    if newline:
-                        numbered.append((started, text))
-                        started, text = None, ""
-            if started:
+        strings, key = {}, None
+        for at, text in block:
+            if text.startswith("msg"):
+                key, _, text = text.partition(" ")
+                strings[key] = []
+            if key and text.startswith('"'):
+                strings[key].append((at, ast.literal_eval(text)))
+        if "msgid" in strings and "msgstr" in strings and "".join(piece for _, piece in strings["msgid"]):
+            lines = [text for _, text in block]
+            entries.append(Entry([where for text in lines if text.startswith("#: ") for where in text[3:].split()],
+                                 [flag.strip() for text in lines if text.startswith("#, ")
+                                  for flag in text[3:].split(",")],
+                                 strings["msgid"], strings["msgstr"]))
+        block = []
+    return entries
+
+
+def po_string(pieces):
+    """The text of a msgid or msgstr."""
+    return "".join(piece for _, piece in pieces)
+
+
+def po_lines(pieces, after):
+    """(line of the PO file, line of text) of each line of a msgid or msgstr,
+    and a blank line on the line after it, po4a's escapes of < and > taken out."""
+    numbered, started, text = [], None, ""
+    for piece_line, piece in pieces:
+        while piece:
+            started = started or piece_line
+            head, newline, piece = piece.partition("\n")
+            text += head
+            if newline:
                 numbered.append((started, text))
-            numbered.append((number, ""))
-        pieces = None
+                started, text = None, ""
+    if started:
+        numbered.append((started, text))
+    numbered.append((after, ""))
     return [(number, line.replace("E<lt>", "<").replace("E<gt>", ">")) for number, line in numbered]
 
 
+def translations(source):
+    """(line of the PO file, line of text) of every line of its translations,
+    a blank line after each, po4a's escapes of < and > taken out."""
+    return [numbered for entry in po_entries(source)
+            for numbered in po_lines(entry.msgstr, entry.msgstr[-1][0] + 1)]
+
+
+def roff_pieces(pieces):
+    """roff_text of one line of a manual page that a PO file holds in pieces,
+    each (line of the PO file, text), as (text, line) pieces again."""
+    whole = "".join(piece for _, piece in pieces)
+    if whole.startswith(('.\\"', "'\\\"")):
+        return []
+    # A request's name goes, and the blank after it, wherever the pieces break.
+    drop = len(whole.partition(" ")[0]) + 1 if whole.startswith(".") else 0
+    words = []
+    for number, piece in pieces:
+        piece, drop = piece[drop:], max(0, drop - len(piece))
+        for escape, meaning in ESCAPES:
+            piece = piece.replace(escape, meaning)
+        words.append((piece.replace("E<lt>", "<").replace("E<gt>", ">"), number))
+    return words
+
+
 def po_text(source):
-    """The translations of a PO file, each line on the PO file's line it
-    stands on, as a manual page's words (its entries are roff)."""
-    text = [""] * (source.count("\n") + 2)
-    for number, line in translations(source):
-        text[number - 1] += roff_text(line) + " "
-    return "\n".join(text)
+    """The words of a PO file's entries, msgid and msgstr alike, as a manual
+    page's (its entries are roff), and the line of the PO file that each of
+    their characters stands on: a PO string's continuation lines join, as
+    its reader does, and each line of text ends with a line end."""
+    pieces = []
+    for entry in po_entries(source):
+        for strings in (entry.msgid, entry.msgstr):
+            line = []
+            for number, piece in [*strings, (strings[-1][0], "\n")]:
+                while piece:
+                    head, newline, piece = piece.partition("\n")
+                    line.append((number, head))
+                    if newline:
+                        pieces += [*roff_pieces(line), ("\n", number)]
+                        line = []
+    text = "".join(piece for piece, _ in pieces)
+    return text, [number for piece, number in pieces for _ in piece] + [pieces[-1][1] if pieces else 1]
 
 
 def text_of(path):
+    """The words of a text as a reader sees them, and the line of the file
+    that each of its characters stands on."""
     with open(path, encoding="utf-8") as file:
         text = file.read()
-    if path.endswith((".1", ".1.in")):
-        return roff_text(text)
     if path.endswith(".po"):
         return po_text(text)
-    return text
+    if path.endswith((".1", ".1.in")):
+        text = roff_text(text)
+    numbers, number = [], 1
+    for character in text:
+        numbers.append(number)
+        number += character == "\n"
+    return text, numbers + [number]
 
 
 def pattern(message):
@@ -486,6 +581,36 @@ def quoted(message, text):
     return re.search(pattern(message), text) is not None
 
 
+# How near a run of a text's words must come to a message to be taken for
+# an old copy of it, and to the nearest run, since a message's old copies
+# are alike and the words around them are not.
+LIKENESS = 0.6
+AS_NEAR = 0.15
+
+
+def old_copies(message, text):
+    """(where, words) of each run of the text's words, across blanks and line
+    ends, most like the message: its old copies, however they are wrapped."""
+    words = [(found.start(), found.group()) for found in re.finditer(r"\S+", text)]
+    likeness = difflib.SequenceMatcher(autojunk=False)
+    likeness.set_seq2(message.strip())
+    near = []
+    # An old copy may have a word more or less than the message.
+    for count in {max(1, len(message.split()) + more) for more in (-1, 0, 1)}:
+        for first in range(max(1, len(words) - count + 1)):
+            likeness.set_seq1(" ".join(word for _, word in words[first:first + count]))
+            if likeness.real_quick_ratio() > LIKENESS and likeness.quick_ratio() > LIKENESS:
+                near.append((likeness.ratio(), first, count))
+    copies, taken = [], set()
+    near.sort(reverse=True)
+    for ratio, first, count in near:
+        run = set(range(first, first + count))
+        if ratio > max(LIKENESS, near[0][0] - AS_NEAR) and not run & taken:
+            taken |= run
+            copies.append((words[first][0], " ".join(word for _, word in words[first:first + count])))
+    return sorted(copies)
+
+
 def quotes(which, paths):
     """Each text quotes every message of which, and every line that it
     quotes of a message of the program's own ("cassa: ...") is one that the
@@ -496,22 +621,19 @@ def quotes(which, paths):
                    if line.startswith(b"cassa: ")]
     wrong = []
     for path in paths:
-        text = text_of(path)
-        lines = text.split("\n")
+        text, numbers = text_of(path)
         for message in messages:
             if quoted(message, text):
                 continue
             home = next(home for known, home in HOMES.values() if message in known.split(b"\n"))
-            likeness = [difflib.SequenceMatcher(None, line.strip(), message.decode()).ratio() for line in lines]
-            nearest = max(range(len(lines)), key=likeness.__getitem__)
-            old = f": is it line {nearest + 1}? {lines[nearest].strip()!r}" if likeness[nearest] > 0.6 else ""
-            wrong.append(f"{path}:{nearest + 1 if old else 1} does not quote {message.decode()!r},"
-                         f" the program's {home}{old}")
+            old = old_copies(message.decode(), text)
+            wrong += [f"{path}:{numbers[at]} does not quote {message.decode()!r}, the program's {home}:"
+                      f" is this an old copy? {copy!r}" for at, copy in old]
+            wrong += [] if old else [f"{path}:1 does not quote {message.decode()!r}, the program's {home}"]
         for found in re.finditer(r"cassa: (?=[a-z])", text):
             if not any(re.match(diagnostic + r"(?![\w'])", text[found.start():]) for diagnostic in diagnostics):
-                number = text.count("\n", 0, found.start())
-                wrong.append(f"{path}:{number + 1} quotes a message that the program does not write (see"
-                             f" src/messaggi.h): {text[found.start():].split(chr(10))[0][:90]!r}")
+                wrong.append(f"{path}:{numbers[found.start()]} quotes a message that the program does not write"
+                             f" (see src/messaggi.h): {text[found.start():].split(chr(10))[0][:90]!r}")
     if wrong:
         sys.exit("\n".join(wrong))
 

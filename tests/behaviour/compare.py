@@ -256,6 +256,8 @@ def main(args):
         for judge, want in judges.items():
             print(f"  {judge}: {want[i]!r}")
         print(f"  {' '.join(program)}: {got[i]!r}")
+    if any(want[i] is not None and check.amount_differs(got[i], want[i]) for i in differ for want in judges.values()):
+        print(f"\n{check.rule_lives().strip()}")
     for i in hung:
         print(f"\ninput {typed[i]!r} never ended")
     if differ or hung:

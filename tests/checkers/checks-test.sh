@@ -183,7 +183,8 @@ fi
 # check-dist's own: the texts' quotes, the manuals' titles, the archives'
 # listings and the folder that the Windows texts name.
 python3 -B tests/check.py --messages > "$work/messages"
-sed 's/Premere Invio/Premi Invio/' "$work/messages" > "$work/changed"
+# The first word of the first message another, whatever its wording is.
+sed '1s/^[^ ]*/&x/' "$work/messages" > "$work/changed"
 rejects "a text with a message changed" quotes all cat "$work/changed"
 rejects "a missing text as quoting" quotes all cat "$missing"
 accepts "a text that quotes every message" quotes all cat "$work/messages"

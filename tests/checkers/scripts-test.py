@@ -52,6 +52,11 @@ PROMPT, SHOWN = check.PROMPT.decode(), (check.PROMPT + check.RESULT).decode()
 UNKNOWN_FIRST, _, UNKNOWN_REST = check.message("opzione_sconosciuta", argomento="-x").partition(b"\n")
 
 
+# What a wrong amount's failure must say: the rule's two homes, at the
+# lines that they are on today.
+RULE_LIVES = check.rule_lives().strip()
+
+
 def said(*parts):
     """The repr that a script shows of the bytes that parts make."""
     return repr(b"".join(part if isinstance(part, bytes) else part.encode() for part in parts))
@@ -121,6 +126,20 @@ def main(program):
     no_blank = text("no-blank.txt", messages.replace(PROMPT + "\n", PROMPT.rstrip() + "\n"))
     hold = check.HOLD.decode()
     changed = text("changed.txt", messages.replace(hold, hold.replace(" ", "  ", 1).replace("  ", " x ", 1)))
+    # An old copy of the hold, its first word another, wrapped over lines:
+    # in a text, and over a PO entry's continuation lines, msgid and msgstr.
+    first, rest = hold.split(" ", 1)
+    old_hold = f"{first}x {rest}"
+    split = old_hold.index(" ", len(old_hold) // 2) + 1
+    wrapped_old = text("wrapped-old.txt", messages.replace(hold, old_hold.replace(" ", "\n", 2)))
+
+    def po_quoted(pieces):
+        return "".join(f'"{piece.replace(chr(92), chr(92) * 2).replace(chr(34), chr(92) + chr(34)).replace(chr(10), chr(92) + "n")}"\n'
+                       for piece in pieces)
+    dialogue = [f"{line.decode()}\n" for line in (check.PROMPT, check.RESULT)]
+    old_po = text("old.po", f'msgid ""\n{po_quoted(dialogue)}msgstr ""\n{po_quoted(dialogue)}\n'
+                            f'msgid ""\n{po_quoted([old_hold[:split], old_hold[split:]])}'
+                            f'msgstr ""\n{po_quoted([old_hold[:split], old_hold[split:]])}')
     help_line = check.HELP_LINE.decode()
     old_help = text("old-help.txt", messages.replace(help_line, "Aiuto: cassa --help"))
     # A message of the program's own as it was before, quoted in prose.
@@ -199,6 +218,8 @@ def main(program):
         ("check.py passes the program itself", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("none")], {}, True, ""),
         ("check.py fails a wrong amount", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("amount")], {}, False,
          f"expected standard output {said(SHOWN, '20', chr(10))}"),
+        ("check.py fails a wrong amount, naming where the free-unit rule lives in the program and the model",
+         [*CHECK, CASES, GOOD, "lf", "--", *stand_in("amount")], {}, False, RULE_LIVES),
         ("check.py fails a prompt without its blank", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("prompt")], {},
          False, f"got standard output {said(PROMPT.rstrip(), check.RESULT)[:-1]}"),
         ("check.py fails a line more on standard error", [*CHECK, CASES, FAILED_READ, "lf", "--",
@@ -241,6 +262,12 @@ def main(program):
          True, ""),
         ("check.py --quotes fails a changed message, naming the file", [*CHECK, "--quotes", "all", changed], {},
          False, f"changed.txt:{messages.count(chr(10), 0, messages.index(hold)) + 1} does not quote {hold!r}"),
+        ("check.py --quotes fails an old copy of a message wrapped over lines, naming its file and line",
+         [*CHECK, "--quotes", "all", wrapped_old], {}, False,
+         f"wrapped-old.txt:{messages.count(chr(10), 0, messages.index(hold)) + 1} does not quote {hold!r},"),
+        *[(f"check.py --quotes fails an old copy of a message in a PO entry's {string}, over its continuation"
+           " lines, naming its file and line", [*CHECK, "--quotes", "console", old_po], {}, False,
+           f"old.po:{line} does not quote {hold!r},") for string, line in (("msgid", 9), ("msgstr", 12))],
         ("check.py --quotes fails an old help line, naming its file and line", [*CHECK, "--quotes", "all", old_help],
          {}, False, f"old-help.txt:{messages.count(chr(10), 0, messages.index(help_line)) + 1} does not quote"
                     f" {help_line!r}"),
@@ -256,6 +283,8 @@ def main(program):
          QUICK, True, "30 inputs, 0 written differently, 0 that never ended"),
         ("compare.py fails a byte that differs", [*COMPARE, "--count", "30", program, "--", *stand_in("byte")],
          QUICK, False, "30 inputs, 30 written differently"),
+        ("compare.py fails a wrong amount, naming where the free-unit rule lives in the program and the model",
+         [*COMPARE, "--count", "30", "--", *stand_in("amount")], QUICK, False, RULE_LIVES),
         ("compare.py fails another exit status", [*COMPARE, "--count", "30", program, "--", *stand_in("status")],
          QUICK, False, "30 inputs, 30 written differently"),
         # A run is wrong if any judge says so: one that differs from the

@@ -35,7 +35,6 @@ file and the line to change.
 Each runs in the sources, and names their files from there. Columns are
 characters, not bytes: an accented letter is one.
 """
-import ast
 import datetime
 import difflib
 import email.utils
@@ -45,6 +44,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+from check import po_entries, po_string
 
 SKIPPED = 77
 # The Windows texts' width, to which check-dist holds LEGGIMI.txt as shipped.
@@ -155,32 +156,6 @@ def changelog(cmake, version, contact, install_dpkg):
           f"({entry['Cassa-Date']}; {entry['Cassa-Date-Numbers']})")
 
 
-def po_string(lines):
-    """The text of a PO string: msgid "..." and the "..." lines after it."""
-    return "".join(ast.literal_eval(line[line.index('"'):]) for line in lines)
-
-
-def po_entries(text):
-    """(line of msgstr, references, flags, msgid, msgstr) of each entry that
-    is not obsolete, the header aside."""
-    entries, block = [], []
-    for number, line in enumerate(text.splitlines() + [""], 1):
-        if line.strip():
-            block.append((number, line))
-            continue
-        lines = [line for _, line in block]
-        starts = {line.split(" ", 1)[0]: i for i, line in enumerate(lines) if line.startswith("msg")}
-        if "msgid" in starts and "msgstr" in starts:
-            references = [where for line in lines if line.startswith("#: ") for where in line[3:].split()]
-            flags = [flag.strip() for line in lines if line.startswith("#, ") for flag in line[3:].split(",")]
-            original = po_string(lines[starts["msgid"]:starts["msgstr"]])
-            if original:
-                entries.append((block[starts["msgstr"]][0], references, flags, original,
-                                po_string(lines[starts["msgstr"]:])))
-        block = []
-    return entries
-
-
 def translation(install_po4a):
     if not shutil.which("po4a"):
         print(f"skipped: po4a not found, so the translation is not checked: {install_po4a}")
@@ -200,10 +175,12 @@ def translation(install_po4a):
         italian = f"{work}/build/po/windows.txt.it.in"
         windows = read(italian).splitlines() if os.path.exists(italian) else None
 
-    for _, references, flags, original, translated in po_entries(updated):
-        lacks = "a translation, not fuzzy," if "fuzzy" in flags else "a translation" if not translated else None
+    for entry in po_entries(updated):
+        translated = po_string(entry.msgstr)
+        lacks = "a translation, not fuzzy," if "fuzzy" in entry.flags else "a translation" if not translated else None
         if lacks:
-            problems.append(f"{', '.join(references)}: doc/po/it.po lacks {lacks} of this text: {original!r}")
+            problems.append(f"{', '.join(entry.references)}: doc/po/it.po lacks {lacks} of this text: "
+                            f"{po_string(entry.msgid)!r}")
     if problems:
         problems.append("Run make translation, translate these texts in doc/po/it.po and remove their "
                         "fuzzy marks.")
@@ -221,8 +198,8 @@ def translation(install_po4a):
         translations = po_entries(committed)
         for number, line in enumerate(windows, 1):
             if len(line) > WINDOWS_WIDTH:
-                where = [f"doc/po/it.po:{at} (from {', '.join(references)})"
-                         for at, references, _, _, translated in translations if line.strip() in translated]
+                where = [f"doc/po/it.po:{entry.msgstr[0][0]} (from {', '.join(entry.references)})"
+                         for entry in translations if line.strip() in po_string(entry.msgstr)]
                 problems.append(f"{' '.join(where) or 'doc/po/it.po'}: line {number} of the Italian Windows "
                                 f"text is {len(line)} columns, over {WINDOWS_WIDTH}: {line}")
     elif not problems:
