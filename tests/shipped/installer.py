@@ -12,11 +12,14 @@ check. /S installs it silently, here first into another folder and then
 again into Program Files, where exactly one installation must remain, in
 INSTALL_FOLDER of the Program Files that the prefix's registry names for a
 program of BITS: cassa.exe and the texts of the zip, and its uninstaller; a
-Start menu folder cassa with shortcuts to cassa.exe and LEGGIMI.txt; an entry
-in the list of installed programs, in the registry view of BITS, with name,
-version and publisher, cassa.exe's icon, no Change or Repair, the folder
-that it put on the PATH, an uninstaller that is there, and a quiet
-uninstaller that is the same with /S. The installed cassa.exe must
+Start menu folder cassa with shortcuts to cassa.exe and to the text in the
+installer's language, and nothing else (the first install runs on a Windows
+in Italian, LEGGIMI.txt, the one over it in English, README.txt, and the
+PATH's cases below in German, which the installer does not speak, so
+English); an entry in the list of installed programs, in the registry view
+of BITS, with name, version and publisher, cassa.exe's icon, no Change or
+Repair, the folder that it put on the PATH, an uninstaller that is there, and
+a quiet uninstaller that is the same with /S. The installed cassa.exe must
 run, and write the dialogue that check.py holds it to (Wine's own lines on
 its standard error, which a busy machine brings, are taken out and named,
 not judged). That quiet
@@ -337,13 +340,16 @@ def folders(stored):
     return re.sub(r"\\(.)", r"\1", stored or "").split(";")
 
 
-def path_cases(windows, prefix, setup, version, target):
+def path_cases(windows, prefix, setup, version, target, start_menu):
     """The installer puts its folder on the system PATH once, the uninstaller
     takes out that folder and nothing else, and a new Command Prompt finds
-    cassa through it."""
+    cassa through it. Here on a Windows in a language that the installer
+    does not speak, where its Start menu's folder must be the English one."""
     problems = []
+    language = LANGUAGES[-1][0]
     for what, before, installs, added in path_cases_for(target):
-        windows("reg", "add", f"HKLM\\{ENVIRONMENT}", "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d", before, "/f")
+        windows("reg", "add", f"HKLM\\{ENVIRONMENT}", "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d", before, "/f",
+                language=language)
         stored = system_path(prefix)
         if stored[0] != "REG_EXPAND_SZ" or folders(stored[1]) != before.split(";"):
             problems.append(f"{what}: reg add should have set the PATH to {before!r}, system.reg holds"
@@ -352,9 +358,10 @@ def path_cases(windows, prefix, setup, version, target):
         # NSIS reads /D= only unquoted, so a folder with a space, such as
         # Program Files, cannot be given; it is where the installer goes anyway.
         for folder in installs:
-            windows(str(setup), "/S", *([] if folder == target else [f"/D={folder}"]))
+            windows(str(setup), "/S", *([] if folder == target else [f"/D={folder}"]), language=language)
         installed = system_path(prefix)
         folder = installs[-1]
+        problems += [problem for problem in start_menu(language, folder) if problem not in problems]
         ours = [entry for entry in folders(installed[1]) if entry.lower() == folder.lower()]
         others = [entry for entry in folders(installed[1]) if entry.lower() != folder.lower()]
         if not added and installed != stored:
@@ -366,12 +373,12 @@ def path_cases(windows, prefix, setup, version, target):
                             f" is {shown(installed)}")
         # Where Wine would hand it on cut short, only Windows would find cassa.
         if (added or ours) and len(";".join(folders(installed[1]))) <= WINE_HANDS_ON:
-            ran = windows("cmd", "/c", "cd /d C:\\users\\Public && cassa --version")
+            ran = windows("cmd", "/c", "cd /d C:\\users\\Public && cassa --version", language=language)
             if not ran.stdout.startswith(f"cassa {version}\r\n".encode()) or ran.returncode != 0:
                 problems.append(f"{what}: in C:\\users\\Public, a new cmd /c cassa --version should write"
                                 f" 'cassa {version}', wrote {ran.stdout!r}, {ran.stderr!r},"
                                 f" exit status {ran.returncode}")
-        windows(f"{folder}\\Uninstall.exe", "/S")
+        windows(f"{folder}\\Uninstall.exe", "/S", language=language)
         uninstalled = system_path(prefix)
         if uninstalled != stored:
             problems.append(f"{what}: uninstalled, the PATH should be as it was, {shown(stored)},"
@@ -436,6 +443,17 @@ def z_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+# The languages that the installer runs in: Wine takes Windows' language
+# from LC_ALL (none of these need be a locale of this machine's), and NSIS
+# the installer's from Windows', or its first, English, on any other. Each
+# with the text that the Start menu names beside cassa, in that language.
+# The first install is Italian, the one over it English, so that the
+# uninstaller that removes the first speaks another language than the
+# installer that made it; the PATH's cases run in the last.
+LANGUAGES = [("Italian", "it_IT.UTF-8", "LEGGIMI"), ("English", "en_US.UTF-8", "README"),
+             ("German, which the installer does not speak", "de_DE.UTF-8", "README")]
+
+
 def views(prefix):
     """{bits: the Software key of HKLM that a program of those bits sees}, in
     the prefix: 64-bit Windows shows a 32-bit program a key of its own."""
@@ -457,7 +475,8 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
         home = pathlib.Path(folder) / "home"
         home.mkdir()
         environment = {**os.environ, "WINEPREFIX": str(prefix), "WINEDEBUG": "-all", "HOME": str(home),
-                       "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"}
+                       "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d", "LC_ALL": LANGUAGES[1][1]}
+        locales = {language: locale for language, locale, _ in LANGUAGES}
         drive = prefix / "drive_c"
 
         def installed_file(path):
@@ -468,9 +487,9 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
                     if found and found.is_dir() else None
             return bool(found and found.is_file())
 
-        def windows(*command, typed=None):
-            done = subprocess.run([wine, *command], env=environment, input=typed, capture_output=True,
-                                  timeout=DEADLINE)
+        def windows(*command, typed=None, language="English"):
+            done = subprocess.run([wine, *command], env={**environment, "LC_ALL": locales[language]}, input=typed,
+                                  capture_output=True, timeout=DEADLINE)
             subprocess.run(["wineserver", "-w"], env=environment, timeout=DEADLINE)
             return done
 
@@ -494,11 +513,32 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
         before = tree(drive, home)
         copy = pathlib.Path(folder) / "setup.exe"
         copy.write_bytes(pathlib.Path(setup).read_bytes())
-        windows(str(copy), "/S", f"/D={ALTRO}")
+        menu = drive / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "cassa"
+
+        def start_menu(language, folder):
+            """What is wrong with the Start menu's folder cassa, installed
+            into folder on a Windows in language: cassa.lnk and the text's,
+            to their files, and nothing else."""
+            text = next(text for name, _, text in LANGUAGES if name == language)
+            wanted = {"cassa.lnk": "cassa.exe", f"{text}.lnk": f"{text}.txt"}
+            held = sorted(path.name for path in menu.iterdir()) if menu.is_dir() else []
+            problems = [] if held == sorted(wanted) else [
+                f"installed on a Windows in {language}, the Start menu's folder cassa should hold"
+                f" {sorted(wanted)}, holds {held}"]
+            for link, name in wanted.items():
+                pointed = shortcut_target(menu / link) if (menu / link).exists() else None
+                if (menu / link).exists() and pointed != f"{folder}\\{name}":
+                    problems.append(f"installed on a Windows in {language}, the Start menu's {link} should point"
+                                    f" to {folder}\\{name}, points to {pointed}")
+            return problems
+
+        windows(str(copy), "/S", f"/D={ALTRO}", language=LANGUAGES[0][0])
         first = registry(prefix, uninstall) or {}
         if first.get("InstallLocation") != ALTRO or not (drive / "altro" / "cassa.exe").exists():
             problems.append(f"/S /D={ALTRO} should install into {ALTRO}; the registry says {first}")
-        windows(str(copy), "/S")
+        problems += start_menu(LANGUAGES[0][0], ALTRO)
+        windows(str(copy), "/S", language=LANGUAGES[1][0])
+        problems += start_menu(LANGUAGES[1][0], target)
 
         installed = local(target)
         entry = registry(prefix, uninstall) or {}
@@ -523,12 +563,6 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
         files = sorted(p.name for p in installed.iterdir()) if installed.exists() else []
         if files != sorted([*TEXTS, "Uninstall.exe"]):
             problems.append(f"{installed} should hold {TEXTS} and Uninstall.exe, holds {files}")
-        menu = drive / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "cassa"
-        for link, name in (("cassa.lnk", "cassa.exe"), ("LEGGIMI.lnk", "LEGGIMI.txt")):
-            pointed = shortcut_target(menu / link) if (menu / link).exists() else None
-            if pointed != f"{target}\\{name}":
-                problems.append(f"the Start menu's {link} should point to {target}\\{name},"
-                                f" points to {pointed}")
         # Without an icon of its own (the link's HasIconLocation), a shortcut shows its program's.
         link = menu / "cassa.lnk"
         if link.exists() and struct.unpack_from("<I", link.read_bytes(), 20)[0] & 0x40:
@@ -588,7 +622,7 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
                      if "cassa" in line.lower().replace(login, "")]
             if named:
                 problems.append(f"{quiet} left in {hive}: {named}")
-        problems += path_cases(windows, prefix, copy, version, target)
+        problems += path_cases(windows, prefix, copy, version, target, start_menu)
     if problems:
         sys.exit(f"{setup}:\n  " + "\n  ".join(problems))
     print(f"{setup}: installed, ran and uninstalled cleanly")
