@@ -40,7 +40,10 @@ cassa.exe's.
 
 Both tell every window that the environment changed (WM_SETTINGCHANGE
 "Environment") where they change the PATH, which Explorer needs to hand the
-new PATH on and Wine does not show: read from their code.
+new PATH on and Wine does not show: read from their code. So is the
+installer's details list, which /S shows nowhere: the output folder once, and
+on every way through the section that writes the PATH, one line of what
+became of it.
 
 /S puts the install folder on the system PATH (REG_EXPAND_SZ) once, whatever
 the PATH was before and after installing over an installation, so that a new
@@ -205,6 +208,24 @@ def nsis_strings(path):
 SEND_MESSAGE = 33
 
 
+def string_at(header, offset):
+    """The string that starts offset characters into the header's block of
+    strings; None for a negative offset."""
+    if offset < 0:
+        return None
+    start = block(header, 3)[0] + 2 * offset
+    end = start
+    while header[end:end + 2] not in (b"\0\0", b""):
+        end += 2
+    return header[start:end].decode("utf-16-le", errors="replace")
+
+
+def instructions(header):
+    """Each instruction of an NSIS program: its operation and six arguments."""
+    entries, count = block(header, 2)
+    return [struct.unpack_from("<7i", header, at) for at in range(entries, entries + 28 * count, 28)]
+
+
 def broadcasts(path):
     """Whether an NSIS program tells every window that the environment
     changed (WM_SETTINGCHANGE, "Environment"), as Explorer needs to hand the
@@ -212,29 +233,102 @@ def broadcasts(path):
     header = nsis_header(path)
     if header is None:
         return False
-    (entries, count), (strings, _) = block(header, 2), block(header, 3)
-
-    def text(offset):
-        if offset < 0:
-            return None
-        start = strings + 2 * offset
-        end = start
-        while header[end:end + 2] not in (b"\0\0", b""):
-            end += 2
-        return header[start:end].decode("utf-16-le", errors="replace")
 
     def number(offset):
         try:
-            return int(text(offset) or "", 0)
+            return int(string_at(header, offset) or "", 0)
         except ValueError:
             return None
 
-    for at in range(entries, entries + 28 * count, 28):
-        which, _, window, message, _, lparam, flags = struct.unpack_from("<7i", header, at)
+    for which, _, window, message, _, lparam, flags in instructions(header):
         if which == SEND_MESSAGE and number(window) == 0xFFFF and number(message) == 0x1A and flags & 2 \
-                and text(lparam) == "Environment":
+                and string_at(header, lparam) == "Environment":
             return True
     return False
+
+
+# The details list ("Show details") shows a line for each DetailPrint (a
+# text and 0; SetDetailsPrint gives a mode instead), and "Output folder:" for
+# each SetOutPath (CREATE_DIRECTORY with 1; CreateDirectory gives 0);
+# WriteReg* has the root, the key and the value's name. Return, Abort and
+# Quit end a way through the code; each instruction that jumps names the
+# places it goes on at, by their number + 1 (0: the next one), in the
+# arguments of JUMPS (a MessageBox goes on at the next one for any other
+# answer). The 2nd block holds the sections, each the number of its first
+# instruction 12 bytes in and how many follow.
+GOTO, UPDATE_TEXT, CREATE_DIRECTORY, MESSAGE_BOX, WRITE_REGISTRY = 2, 6, 11, 22, 51
+ENDS = {1, 3, 4}
+JUMPS = {GOTO: (0,), 12: (1, 2), 14: (0, 1), MESSAGE_BOX: (3, 5), 26: (2, 3), 28: (2, 3, 4), 34: (1, 2)}
+
+
+def sections(header):
+    """The number of each section's first instruction, and of the one after its last."""
+    at, count = block(header, 1)
+    size = (block(header, 2)[0] - at) // count if count else 0
+    return [(first, first + length)
+            for first, length in (struct.unpack_from("<2i", header, at + n * size + 12) for n in range(count))]
+
+
+def ways(code, start, end, marks):
+    """Each way through code from start to a Return or to end, as how many
+    lines it shows in the details list (2 for two or more) and whether it
+    passes an instruction that marks holds true of."""
+    found, seen, going = set(), set(), [(start, 0, False)]
+    while going:
+        state = going.pop()
+        if state in seen:
+            continue
+        seen.add(state)
+        at, lines, marked = state
+        if not start <= at < end or code[at][0] in ENDS:
+            found.add((lines, marked))
+            continue
+        which, *arguments = code[at]
+        lines = min(lines + (which == UPDATE_TEXT and arguments[1] == 0), 2)
+        marked = marked or marks(code[at])
+        jumps = [arguments[n] for n in JUMPS.get(which, ())]
+        following = {jump - 1 if jump > 0 else at + 1 for jump in jumps} or {at + 1}
+        if which == MESSAGE_BOX:
+            following.add(at + 1)
+        going += [(place, lines, marked) for place in following]
+    return found
+
+
+def details(path):
+    """What the installer's details list would show twice, or not at all,
+    read from its code, since /S shows no list: its output folder once, and
+    on every way through the section that writes the system PATH, one line
+    of what became of it."""
+    header = nsis_header(path)
+    if header is None:
+        return [f"the installer's code cannot be read from {path}"]
+    code, problems = instructions(header), []
+    folders = [at for start, end in sections(header) for at in range(start, end)
+               if code[at][0] == CREATE_DIRECTORY and code[at][2]]
+    if len(folders) != 1:
+        problems.append(f"the installer's sections set the output folder {len(folders)} times (instructions"
+                        f" {folders}), and its details list shows \"Output folder:\" each time:"
+                        f" cmake/NSIS.template.in should set it once (File /r sets it again after its files)")
+
+    def writes_path(instruction):
+        key, name = (string_at(header, offset) or "" for offset in instruction[2:4])
+        return instruction[0] == WRITE_REGISTRY and name.lower() == "path" \
+            and key.lower().endswith("\\environment")
+
+    writers = [(start, end) for start, end in sections(header)
+               if any(writes_path(code[at]) for at in range(start, end))]
+    if not writers:
+        problems.append("no section of the installer writes the system PATH, so none can tell the details list"
+                        " what became of it")
+    for start, end in writers:
+        for lines, wrote in sorted(ways(code, start, end, writes_path)):
+            way = "writes it" if wrote else "leaves it alone"
+            if lines != 1:
+                problems.append(f"a way through the installer's section that writes the system PATH (instructions"
+                                f" {start} to {end - 1}), one that {way}, shows"
+                                f" {'no line' if lines == 0 else 'two lines or more'} of it in the details list:"
+                                f" cmake/NSIS.template.in should DetailPrint what became of the PATH, once")
+    return problems
 
 
 def resources(path):
@@ -581,6 +675,7 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
             print(f"the installed cassa.exe: Wine's own lines, taken out of its standard error: {wine_lines!r}")
 
         problems += own_texts(setup, installed / "Uninstall.exe", version, publisher)
+        problems += details(setup)
         for what, path, where in (("the installer", pathlib.Path(setup), "MUI_ICON"),
                                   ("the installed Uninstall.exe", installed / "Uninstall.exe", "MUI_UNICON")):
             if path.exists():
