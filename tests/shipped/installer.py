@@ -33,7 +33,9 @@ python3-pefile).
 The installer's version information and the uninstaller's each describe
 their own program; neither names Nullsoft in its resources or its pages'
 texts, and the uninstaller's last page says that the removal is complete.
-Both show ICON, cassa.exe's icon as the build drew it (CMake's), image for
+No text of their pages has two blanks in a row, and each window's title, once
+the program has done, is its caption alone, in Italian and in English. Both
+show ICON, cassa.exe's icon as the build drew it (CMake's), image for
 image, in Explorer, their title bars and their pages' headers, and the
 Start menu's cassa.lnk names no icon of its own, so that it shows
 cassa.exe's.
@@ -331,6 +333,48 @@ def details(path):
     return problems
 
 
+# The 9th number after the header's blocks is the size of each language's
+# table: its language, and 10 bytes in, where each of its strings starts (the
+# program's caption the 2nd). Each page (16 numbers) names its kind 4 bytes
+# in, the last one's COMPLETED, and its title's end 24 bytes in (a language's
+# string as -1 - its number, or where a string starts). In a string, 1, 2 and
+# 3 start a language's string, a Windows folder and a variable, given in the
+# next character; 4 makes the next one plain.
+COMPLETED = 5
+ITALIAN_ID, ENGLISH_ID = 1040, 1033
+LANGUAGE_NAMES = {ITALIAN_ID: "Italian", ENGLISH_ID: "English"}
+
+
+def last_titles(path):
+    """{language: the title of an NSIS program's window once it has done}:
+    its caption, and its last page's end to it."""
+    header = nsis_header(path)
+    if header is None:
+        return {}
+    (pages, count), (tables, languages) = block(header, 0), block(header, 4)
+    size = struct.unpack_from("<i", header, 4 + 8 * 8 + 8 * 4)[0]
+    ends = [struct.unpack_from("<i", header, pages + 64 * n + 24)[0] for n in range(count)
+            if struct.unpack_from("<i", header, pages + 64 * n + 4)[0] == COMPLETED]
+    titles = {}
+    for at in range(tables, tables + languages * size, size):
+        table = struct.unpack_from(f"<{(size - 10) // 4}i", header, at + 10)
+
+        def shown(reference):
+            text = string_at(header, table[-1 - reference] if reference < 0 else reference) or ""
+            parts, characters = [], iter(text)
+            for character in characters:
+                if character in "\1\2\3":
+                    code = ord(next(characters, "\0"))
+                    number = code & 0x7F | (code >> 8 & 0x7F) << 7
+                    parts.append(shown(-1 - number) if character == "\1" else f"${{{number}}}")
+                else:
+                    parts.append(next(characters, "") if character == "\4" else character)
+            return "".join(parts)
+
+        titles[struct.unpack_from("<H", header, at)[0]] = shown(-2) + "".join(shown(end) for end in ends[-1:])
+    return titles
+
+
 def resources(path):
     """The bytes of every resource of a Windows program."""
     exe = pefile.PE(path)
@@ -339,19 +383,24 @@ def resources(path):
             for language in entry.directory.entries]
 
 
-# What each program must say of itself, and the texts that its pages must
-# show or not: the uninstaller's last page had the installer's line.
-OWN_TEXTS = [("installer", "Installazione di cassa", None, [], []),
+# What each program must say of itself, the texts that its pages must show
+# or not (the uninstaller's last page had the installer's line), and its
+# window's title, in each language, once it has done: its caption, as
+# Modern UI leaves it (Debian's Italian uninstaller added "Disinstallazione
+# completata" to "Disinstallazione di cassa").
+OWN_TEXTS = [("installer", "Installazione di cassa", None, [], [],
+              {ITALIAN_ID: "Installazione di cassa {}", ENGLISH_ID: "cassa {} Setup"}),
              ("uninstaller", "Disinstallazione di cassa", "Uninstall.exe",
-              ["Disinstallazione completata", "Uninstall completed", ": Disinstallazione completata"],
-              ["Installazione completata", ": Disisntallazione completata"])]
+              ["Disinstallazione completata", "Uninstall completed"],
+              ["Installazione completata", ": Disisntallazione completata"],
+              {ITALIAN_ID: "Disinstallazione di cassa {}", ENGLISH_ID: "cassa {} Uninstall"})]
 
 
 def own_texts(setup, uninstaller, version, publisher):
     """The installer's and the uninstaller's version information and texts:
     each describes itself, and neither names the tool that made it."""
     problems = []
-    for (what, description, name, shown, not_shown), path in zip(OWN_TEXTS, (setup, uninstaller)):
+    for (what, description, name, shown, not_shown, titles), path in zip(OWN_TEXTS, (setup, uninstaller)):
         if not pathlib.Path(path).exists():
             problems.append(f"the {what} {path} is missing")
             continue
@@ -368,6 +417,14 @@ def own_texts(setup, uninstaller, version, publisher):
         problems += [f"the {what}'s pages should show {text!r}, and hold no such text" for text in shown
                      if text not in texts]
         problems += [f"the {what}'s pages should not show {text!r}" for text in not_shown if text in texts]
+        doubled = [text for text in texts if "  " in text]
+        if doubled:
+            problems.append(f"the {what}'s pages show texts with two blanks in a row: {doubled}")
+        last = last_titles(path)
+        problems += [f"the {what}'s title once it has done, in {LANGUAGE_NAMES[language]}, should read"
+                     f" {title.format(version)!r}, reads {last.get(language)!r}"
+                     for language, title in titles.items()
+                     if (last.get(language) or "").rstrip() != title.format(version)]
         named = [text for text in texts if "nullsoft" in text.lower()]
         named += [f"resource {data[:60]!r}..." for data in resources(path)
                   if b"nullsoft" in data.lower() or "nullsoft".encode("utf-16-le") in data.lower()]
