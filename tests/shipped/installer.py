@@ -18,8 +18,9 @@ in Italian, LEGGIMI.txt, the one over it in English, README.txt, and the
 PATH's cases below in German, which the installer does not speak, so
 English); an entry in the list of installed programs, in the registry view
 of BITS, with name, version and publisher, cassa.exe's icon, no Change or
-Repair, the folder that it put on the PATH, an uninstaller that is there, and
-a quiet uninstaller that is the same with /S. The installed cassa.exe must
+Repair, the installed files' size in KB, the folder that it put on the PATH,
+an uninstaller that is there, and a quiet uninstaller that is the same with
+/S. The installed cassa.exe must
 run, and write the dialogue that check.py holds it to (Wine's own lines on
 its standard error, which a busy machine brings, are taken out and named,
 not judged). That quiet
@@ -714,6 +715,18 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
         files = sorted(p.name for p in installed.iterdir()) if installed.exists() else []
         if files != sorted([*TEXTS, "Uninstall.exe"]):
             problems.append(f"{installed} should hold {TEXTS} and Uninstall.exe, holds {files}")
+        # Windows' Settings shows it as the program's size, in KB: from the
+        # installed files' bytes summed and rounded down to the sum of each
+        # one's rounded up.
+        sizes = [path.stat().st_size for path in installed.iterdir() if path.is_file()] \
+            if installed.exists() else []
+        least, most = sum(sizes) // 1024, sum(-(-size // 1024) for size in sizes)
+        estimated = entry.get("EstimatedSize")
+        kb = int(estimated, 16) if re.fullmatch(r"[0-9a-f]{8}", estimated or "") else None
+        if kb is None or not (0 < kb and least <= kb <= most):
+            problems.append(f"the uninstall entry's EstimatedSize should be a double word, the installed files'"
+                            f" size in KB, {least} to {most} ({sum(sizes)} bytes in {len(sizes)} files), is"
+                            f" {estimated!r}" + ("" if kb is None else f", {kb} KB"))
         # Without an icon of its own (the link's HasIconLocation), a shortcut shows its program's.
         link = menu / "cassa.lnk"
         if link.exists() and struct.unpack_from("<I", link.read_bytes(), 20)[0] & 0x40:
