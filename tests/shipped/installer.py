@@ -275,7 +275,8 @@ def sections(header):
 def ways(code, start, end, marks):
     """Each way through code from start to a Return or to end, as how many
     lines it shows in the details list (2 for two or more) and whether it
-    passes an instruction that marks holds true of."""
+    passes an instruction that marks holds true of. A Call goes on at the
+    next instruction: what the function prints is not counted."""
     found, seen, going = set(), set(), [(start, 0, False)]
     while going:
         state = going.pop()
