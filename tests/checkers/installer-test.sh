@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # installer.py tried on stand-in.nsi, an installer whose uninstaller leaves a
 # file, its folder and a registry value behind and deletes itself without
-# waiting for its original, and that tells no window of the PATH it changed:
-# installer.py must fail, and name each. check-dist runs it, where makensis
-# and Wine are.
+# waiting for its original, and that tells no window of the PATH it changed,
+# nor its details list: installer.py must fail, and name each. check-dist
+# runs it, where makensis and Wine are.
 #   tests/checkers/installer-test.sh WINE ICON    (ICON: cassa.ico, as the build made it)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -29,6 +29,8 @@ check "it sees that the uninstaller does not wait for a held Uninstall.exe" \
 check "it sees that the installer tells no window of the PATH" \
       says "the installer $work/setup\.exe does not tell Windows that the environment changed"
 check "it sees the same of the uninstaller" says "the uninstaller .*Uninstall\.exe does not tell Windows"
+check "it reads from the installer's code that its details list shows nothing of the PATH" \
+      says "section that writes the system PATH \(instructions [0-9]+ to [0-9]+\), one that writes it, shows no line"
 # Wine's own lines are taken out of cassa.exe's standard error, and named;
 # a line of cassa's, even one that speaks of Wine, stays to be judged.
 wine_lines() {

@@ -2,7 +2,8 @@
 ; A cassa installer wrong in the ways that installer.py must see, and Wine
 ; does not show: its uninstaller leaves a file, its folder and a registry
 ; value that names cassa, and tries to delete itself once, which fails while
-; its original still runs; and nothing tells Windows that the PATH changed.
+; its original still runs; and nothing tells Windows, or the details list,
+; that the PATH changed.
 ;   makensis -DOUT=FILE stand-in.nsi
 Unicode true
 SetCompressor /SOLID lzma

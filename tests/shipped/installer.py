@@ -12,11 +12,15 @@ check. /S installs it silently, here first into another folder and then
 again into Program Files, where exactly one installation must remain, in
 INSTALL_FOLDER of the Program Files that the prefix's registry names for a
 program of BITS: cassa.exe and the texts of the zip, and its uninstaller; a
-Start menu folder cassa with shortcuts to cassa.exe and LEGGIMI.txt; an entry
-in the list of installed programs, in the registry view of BITS, with name,
-version and publisher, cassa.exe's icon, no Change or Repair, the folder
-that it put on the PATH, an uninstaller that is there, and a quiet
-uninstaller that is the same with /S. The installed cassa.exe must
+Start menu folder cassa with shortcuts to cassa.exe and to the text in the
+installer's language, and nothing else (the first install runs on a Windows
+in Italian, LEGGIMI.txt, the one over it in English, README.txt, and the
+PATH's cases below in German, which the installer does not speak, so
+English); an entry in the list of installed programs, in the registry view
+of BITS, with name, version and publisher, cassa.exe's icon, no Change or
+Repair, the installed files' size in KB, the folder that it put on the PATH,
+an uninstaller that is there, and a quiet uninstaller that is the same with
+/S. The installed cassa.exe must
 run, and write the dialogue that check.py holds it to (Wine's own lines on
 its standard error, which a busy machine brings, are taken out and named,
 not judged). That quiet
@@ -30,14 +34,19 @@ python3-pefile).
 The installer's version information and the uninstaller's each describe
 their own program; neither names Nullsoft in its resources or its pages'
 texts, and the uninstaller's last page says that the removal is complete.
-Both show ICON, cassa.exe's icon as the build drew it (CMake's), image for
+No text of their pages has two blanks in a row, and each window's title, once
+the program has done, is its caption alone, in Italian and in English. Both
+show ICON, cassa.exe's icon as the build drew it (CMake's), image for
 image, in Explorer, their title bars and their pages' headers, and the
 Start menu's cassa.lnk names no icon of its own, so that it shows
 cassa.exe's.
 
 Both tell every window that the environment changed (WM_SETTINGCHANGE
 "Environment") where they change the PATH, which Explorer needs to hand the
-new PATH on and Wine does not show: read from their code.
+new PATH on and Wine does not show: read from their code. So is the
+installer's details list, which /S shows nowhere: the output folder once, and
+on every way through the section that writes the PATH, one line of what
+became of it.
 
 /S puts the install folder on the system PATH (REG_EXPAND_SZ) once, whatever
 the PATH was before and after installing over an installation, so that a new
@@ -202,6 +211,24 @@ def nsis_strings(path):
 SEND_MESSAGE = 33
 
 
+def string_at(header, offset):
+    """The string that starts offset characters into the header's block of
+    strings; None for a negative offset."""
+    if offset < 0:
+        return None
+    start = block(header, 3)[0] + 2 * offset
+    end = start
+    while header[end:end + 2] not in (b"\0\0", b""):
+        end += 2
+    return header[start:end].decode("utf-16-le", errors="replace")
+
+
+def instructions(header):
+    """Each instruction of an NSIS program: its operation and six arguments."""
+    entries, count = block(header, 2)
+    return [struct.unpack_from("<7i", header, at) for at in range(entries, entries + 28 * count, 28)]
+
+
 def broadcasts(path):
     """Whether an NSIS program tells every window that the environment
     changed (WM_SETTINGCHANGE, "Environment"), as Explorer needs to hand the
@@ -209,29 +236,145 @@ def broadcasts(path):
     header = nsis_header(path)
     if header is None:
         return False
-    (entries, count), (strings, _) = block(header, 2), block(header, 3)
-
-    def text(offset):
-        if offset < 0:
-            return None
-        start = strings + 2 * offset
-        end = start
-        while header[end:end + 2] not in (b"\0\0", b""):
-            end += 2
-        return header[start:end].decode("utf-16-le", errors="replace")
 
     def number(offset):
         try:
-            return int(text(offset) or "", 0)
+            return int(string_at(header, offset) or "", 0)
         except ValueError:
             return None
 
-    for at in range(entries, entries + 28 * count, 28):
-        which, _, window, message, _, lparam, flags = struct.unpack_from("<7i", header, at)
+    for which, _, window, message, _, lparam, flags in instructions(header):
         if which == SEND_MESSAGE and number(window) == 0xFFFF and number(message) == 0x1A and flags & 2 \
-                and text(lparam) == "Environment":
+                and string_at(header, lparam) == "Environment":
             return True
     return False
+
+
+# The details list ("Show details") shows a line for each DetailPrint (a
+# text and 0; SetDetailsPrint gives a mode instead), and "Output folder:" for
+# each SetOutPath (CREATE_DIRECTORY with 1; CreateDirectory gives 0);
+# WriteReg* has the root, the key and the value's name. Return, Abort and
+# Quit end a way through the code; each instruction that jumps names the
+# places it goes on at, by their number + 1 (0: the next one), in the
+# arguments of JUMPS (a MessageBox goes on at the next one for any other
+# answer). The 2nd block holds the sections, each the number of its first
+# instruction 12 bytes in and how many follow.
+GOTO, UPDATE_TEXT, CREATE_DIRECTORY, MESSAGE_BOX, WRITE_REGISTRY = 2, 6, 11, 22, 51
+ENDS = {1, 3, 4}
+JUMPS = {GOTO: (0,), 12: (1, 2), 14: (0, 1), MESSAGE_BOX: (3, 5), 26: (2, 3), 28: (2, 3, 4), 34: (1, 2)}
+
+
+def sections(header):
+    """The number of each section's first instruction, and of the one after its last."""
+    at, count = block(header, 1)
+    size = (block(header, 2)[0] - at) // count if count else 0
+    return [(first, first + length)
+            for first, length in (struct.unpack_from("<2i", header, at + n * size + 12) for n in range(count))]
+
+
+def ways(code, start, end, marks):
+    """Each way through code from start to a Return or to end, as how many
+    lines it shows in the details list (2 for two or more) and whether it
+    passes an instruction that marks holds true of. A Call goes on at the
+    next instruction: what the function prints is not counted."""
+    found, seen, going = set(), set(), [(start, 0, False)]
+    while going:
+        state = going.pop()
+        if state in seen:
+            continue
+        seen.add(state)
+        at, lines, marked = state
+        if not start <= at < end or code[at][0] in ENDS:
+            found.add((lines, marked))
+            continue
+        which, *arguments = code[at]
+        lines = min(lines + (which == UPDATE_TEXT and arguments[1] == 0), 2)
+        marked = marked or marks(code[at])
+        jumps = [arguments[n] for n in JUMPS.get(which, ())]
+        following = {jump - 1 if jump > 0 else at + 1 for jump in jumps} or {at + 1}
+        if which == MESSAGE_BOX:
+            following.add(at + 1)
+        going += [(place, lines, marked) for place in following]
+    return found
+
+
+def details(path):
+    """What the installer's details list would show twice, or not at all,
+    read from its code, since /S shows no list: its output folder once, and
+    on every way through the section that writes the system PATH, one line
+    of what became of it."""
+    header = nsis_header(path)
+    if header is None:
+        return [f"the installer's code cannot be read from {path}"]
+    code, problems = instructions(header), []
+    folders = [at for start, end in sections(header) for at in range(start, end)
+               if code[at][0] == CREATE_DIRECTORY and code[at][2]]
+    if len(folders) != 1:
+        problems.append(f"the installer's sections set the output folder {len(folders)} times (instructions"
+                        f" {folders}), and its details list shows \"Output folder:\" each time:"
+                        f" cmake/NSIS.template.in should set it once (File /r sets it again after its files)")
+
+    def writes_path(instruction):
+        key, name = (string_at(header, offset) or "" for offset in instruction[2:4])
+        return instruction[0] == WRITE_REGISTRY and name.lower() == "path" \
+            and key.lower().endswith("\\environment")
+
+    writers = [(start, end) for start, end in sections(header)
+               if any(writes_path(code[at]) for at in range(start, end))]
+    if not writers:
+        problems.append("no section of the installer writes the system PATH, so none can tell the details list"
+                        " what became of it")
+    for start, end in writers:
+        for lines, wrote in sorted(ways(code, start, end, writes_path)):
+            way = "writes it" if wrote else "leaves it alone"
+            if lines != 1:
+                problems.append(f"a way through the installer's section that writes the system PATH (instructions"
+                                f" {start} to {end - 1}), one that {way}, shows"
+                                f" {'no line' if lines == 0 else 'two lines or more'} of it in the details list:"
+                                f" cmake/NSIS.template.in should DetailPrint what became of the PATH, once")
+    return problems
+
+
+# The 9th number after the header's blocks is the size of each language's
+# table: its language, and 10 bytes in, where each of its strings starts (the
+# program's caption the 2nd). Each page (16 numbers) names its kind 4 bytes
+# in, the last one's COMPLETED, and its title's end 24 bytes in (a language's
+# string as -1 - its number, or where a string starts). In a string, 1, 2 and
+# 3 start a language's string, a Windows folder and a variable, given in the
+# next character; 4 makes the next one plain.
+COMPLETED = 5
+ITALIAN_ID, ENGLISH_ID = 1040, 1033
+LANGUAGE_NAMES = {ITALIAN_ID: "Italian", ENGLISH_ID: "English"}
+
+
+def last_titles(path):
+    """{language: the title of an NSIS program's window once it has done}:
+    its caption, and its last page's end to it."""
+    header = nsis_header(path)
+    if header is None:
+        return {}
+    (pages, count), (tables, languages) = block(header, 0), block(header, 4)
+    size = struct.unpack_from("<i", header, 4 + 8 * 8 + 8 * 4)[0]
+    ends = [struct.unpack_from("<i", header, pages + 64 * n + 24)[0] for n in range(count)
+            if struct.unpack_from("<i", header, pages + 64 * n + 4)[0] == COMPLETED]
+    titles = {}
+    for at in range(tables, tables + languages * size, size):
+        table = struct.unpack_from(f"<{(size - 10) // 4}i", header, at + 10)
+
+        def shown(reference):
+            text = string_at(header, table[-1 - reference] if reference < 0 else reference) or ""
+            parts, characters = [], iter(text)
+            for character in characters:
+                if character in "\1\2\3":
+                    code = ord(next(characters, "\0"))
+                    number = code & 0x7F | (code >> 8 & 0x7F) << 7
+                    parts.append(shown(-1 - number) if character == "\1" else f"${{{number}}}")
+                else:
+                    parts.append(next(characters, "") if character == "\4" else character)
+            return "".join(parts)
+
+        titles[struct.unpack_from("<H", header, at)[0]] = shown(-2) + "".join(shown(end) for end in ends[-1:])
+    return titles
 
 
 def resources(path):
@@ -242,19 +385,24 @@ def resources(path):
             for language in entry.directory.entries]
 
 
-# What each program must say of itself, and the texts that its pages must
-# show or not: the uninstaller's last page had the installer's line.
-OWN_TEXTS = [("installer", "Installazione di cassa", None, [], []),
+# What each program must say of itself, the texts that its pages must show
+# or not (the uninstaller's last page had the installer's line), and its
+# window's title, in each language, once it has done: its caption, as
+# Modern UI leaves it (Debian's Italian uninstaller added "Disinstallazione
+# completata" to "Disinstallazione di cassa").
+OWN_TEXTS = [("installer", "Installazione di cassa", None, [], [],
+              {ITALIAN_ID: "Installazione di cassa {}", ENGLISH_ID: "cassa {} Setup"}),
              ("uninstaller", "Disinstallazione di cassa", "Uninstall.exe",
-              ["Disinstallazione completata", "Uninstall completed", ": Disinstallazione completata"],
-              ["Installazione completata", ": Disisntallazione completata"])]
+              ["Disinstallazione completata", "Uninstall completed"],
+              ["Installazione completata", ": Disisntallazione completata"],
+              {ITALIAN_ID: "Disinstallazione di cassa {}", ENGLISH_ID: "cassa {} Uninstall"})]
 
 
 def own_texts(setup, uninstaller, version, publisher):
     """The installer's and the uninstaller's version information and texts:
     each describes itself, and neither names the tool that made it."""
     problems = []
-    for (what, description, name, shown, not_shown), path in zip(OWN_TEXTS, (setup, uninstaller)):
+    for (what, description, name, shown, not_shown, titles), path in zip(OWN_TEXTS, (setup, uninstaller)):
         if not pathlib.Path(path).exists():
             problems.append(f"the {what} {path} is missing")
             continue
@@ -271,6 +419,14 @@ def own_texts(setup, uninstaller, version, publisher):
         problems += [f"the {what}'s pages should show {text!r}, and hold no such text" for text in shown
                      if text not in texts]
         problems += [f"the {what}'s pages should not show {text!r}" for text in not_shown if text in texts]
+        doubled = [text for text in texts if "  " in text]
+        if doubled:
+            problems.append(f"the {what}'s pages show texts with two blanks in a row: {doubled}")
+        last = last_titles(path)
+        problems += [f"the {what}'s title once it has done, in {LANGUAGE_NAMES[language]}, should read"
+                     f" {title.format(version)!r}, reads {last.get(language)!r}"
+                     for language, title in titles.items()
+                     if (last.get(language) or "").rstrip() != title.format(version)]
         named = [text for text in texts if "nullsoft" in text.lower()]
         named += [f"resource {data[:60]!r}..." for data in resources(path)
                   if b"nullsoft" in data.lower() or "nullsoft".encode("utf-16-le") in data.lower()]
@@ -337,13 +493,16 @@ def folders(stored):
     return re.sub(r"\\(.)", r"\1", stored or "").split(";")
 
 
-def path_cases(windows, prefix, setup, version, target):
+def path_cases(windows, prefix, setup, version, target, start_menu):
     """The installer puts its folder on the system PATH once, the uninstaller
     takes out that folder and nothing else, and a new Command Prompt finds
-    cassa through it."""
+    cassa through it. Here on a Windows in a language that the installer
+    does not speak, where its Start menu's folder must be the English one."""
     problems = []
+    language = LANGUAGES[-1][0]
     for what, before, installs, added in path_cases_for(target):
-        windows("reg", "add", f"HKLM\\{ENVIRONMENT}", "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d", before, "/f")
+        windows("reg", "add", f"HKLM\\{ENVIRONMENT}", "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d", before, "/f",
+                language=language)
         stored = system_path(prefix)
         if stored[0] != "REG_EXPAND_SZ" or folders(stored[1]) != before.split(";"):
             problems.append(f"{what}: reg add should have set the PATH to {before!r}, system.reg holds"
@@ -352,9 +511,10 @@ def path_cases(windows, prefix, setup, version, target):
         # NSIS reads /D= only unquoted, so a folder with a space, such as
         # Program Files, cannot be given; it is where the installer goes anyway.
         for folder in installs:
-            windows(str(setup), "/S", *([] if folder == target else [f"/D={folder}"]))
+            windows(str(setup), "/S", *([] if folder == target else [f"/D={folder}"]), language=language)
         installed = system_path(prefix)
         folder = installs[-1]
+        problems += [problem for problem in start_menu(language, folder) if problem not in problems]
         ours = [entry for entry in folders(installed[1]) if entry.lower() == folder.lower()]
         others = [entry for entry in folders(installed[1]) if entry.lower() != folder.lower()]
         if not added and installed != stored:
@@ -366,12 +526,12 @@ def path_cases(windows, prefix, setup, version, target):
                             f" is {shown(installed)}")
         # Where Wine would hand it on cut short, only Windows would find cassa.
         if (added or ours) and len(";".join(folders(installed[1]))) <= WINE_HANDS_ON:
-            ran = windows("cmd", "/c", "cd /d C:\\users\\Public && cassa --version")
+            ran = windows("cmd", "/c", "cd /d C:\\users\\Public && cassa --version", language=language)
             if not ran.stdout.startswith(f"cassa {version}\r\n".encode()) or ran.returncode != 0:
                 problems.append(f"{what}: in C:\\users\\Public, a new cmd /c cassa --version should write"
                                 f" 'cassa {version}', wrote {ran.stdout!r}, {ran.stderr!r},"
                                 f" exit status {ran.returncode}")
-        windows(f"{folder}\\Uninstall.exe", "/S")
+        windows(f"{folder}\\Uninstall.exe", "/S", language=language)
         uninstalled = system_path(prefix)
         if uninstalled != stored:
             problems.append(f"{what}: uninstalled, the PATH should be as it was, {shown(stored)},"
@@ -436,6 +596,17 @@ def z_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+# The languages that the installer runs in: Wine takes Windows' language
+# from LC_ALL (none of these need be a locale of this machine's), and NSIS
+# the installer's from Windows', or its first, English, on any other. Each
+# with the text that the Start menu names beside cassa, in that language.
+# The first install is Italian, the one over it English, so that the
+# uninstaller that removes the first speaks another language than the
+# installer that made it; the PATH's cases run in the last.
+LANGUAGES = [("Italian", "it_IT.UTF-8", "LEGGIMI"), ("English", "en_US.UTF-8", "README"),
+             ("German, which the installer does not speak", "de_DE.UTF-8", "README")]
+
+
 def views(prefix):
     """{bits: the Software key of HKLM that a program of those bits sees}, in
     the prefix: 64-bit Windows shows a 32-bit program a key of its own."""
@@ -457,7 +628,8 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
         home = pathlib.Path(folder) / "home"
         home.mkdir()
         environment = {**os.environ, "WINEPREFIX": str(prefix), "WINEDEBUG": "-all", "HOME": str(home),
-                       "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"}
+                       "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d", "LC_ALL": LANGUAGES[1][1]}
+        locales = {language: locale for language, locale, _ in LANGUAGES}
         drive = prefix / "drive_c"
 
         def installed_file(path):
@@ -468,9 +640,9 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
                     if found and found.is_dir() else None
             return bool(found and found.is_file())
 
-        def windows(*command, typed=None):
-            done = subprocess.run([wine, *command], env=environment, input=typed, capture_output=True,
-                                  timeout=DEADLINE)
+        def windows(*command, typed=None, language="English"):
+            done = subprocess.run([wine, *command], env={**environment, "LC_ALL": locales[language]}, input=typed,
+                                  capture_output=True, timeout=DEADLINE)
             subprocess.run(["wineserver", "-w"], env=environment, timeout=DEADLINE)
             return done
 
@@ -494,11 +666,32 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
         before = tree(drive, home)
         copy = pathlib.Path(folder) / "setup.exe"
         copy.write_bytes(pathlib.Path(setup).read_bytes())
-        windows(str(copy), "/S", f"/D={ALTRO}")
+        menu = drive / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "cassa"
+
+        def start_menu(language, folder):
+            """What is wrong with the Start menu's folder cassa, installed
+            into folder on a Windows in language: cassa.lnk and the text's,
+            to their files, and nothing else."""
+            text = next(text for name, _, text in LANGUAGES if name == language)
+            wanted = {"cassa.lnk": "cassa.exe", f"{text}.lnk": f"{text}.txt"}
+            held = sorted(path.name for path in menu.iterdir()) if menu.is_dir() else []
+            problems = [] if held == sorted(wanted) else [
+                f"installed on a Windows in {language}, the Start menu's folder cassa should hold"
+                f" {sorted(wanted)}, holds {held}"]
+            for link, name in wanted.items():
+                pointed = shortcut_target(menu / link) if (menu / link).exists() else None
+                if (menu / link).exists() and pointed != f"{folder}\\{name}":
+                    problems.append(f"installed on a Windows in {language}, the Start menu's {link} should point"
+                                    f" to {folder}\\{name}, points to {pointed}")
+            return problems
+
+        windows(str(copy), "/S", f"/D={ALTRO}", language=LANGUAGES[0][0])
         first = registry(prefix, uninstall) or {}
         if first.get("InstallLocation") != ALTRO or not (drive / "altro" / "cassa.exe").exists():
             problems.append(f"/S /D={ALTRO} should install into {ALTRO}; the registry says {first}")
-        windows(str(copy), "/S")
+        problems += start_menu(LANGUAGES[0][0], ALTRO)
+        windows(str(copy), "/S", language=LANGUAGES[1][0])
+        problems += start_menu(LANGUAGES[1][0], target)
 
         installed = local(target)
         entry = registry(prefix, uninstall) or {}
@@ -523,12 +716,18 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
         files = sorted(p.name for p in installed.iterdir()) if installed.exists() else []
         if files != sorted([*TEXTS, "Uninstall.exe"]):
             problems.append(f"{installed} should hold {TEXTS} and Uninstall.exe, holds {files}")
-        menu = drive / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "cassa"
-        for link, name in (("cassa.lnk", "cassa.exe"), ("LEGGIMI.lnk", "LEGGIMI.txt")):
-            pointed = shortcut_target(menu / link) if (menu / link).exists() else None
-            if pointed != f"{target}\\{name}":
-                problems.append(f"the Start menu's {link} should point to {target}\\{name},"
-                                f" points to {pointed}")
+        # Windows' Settings shows it as the program's size, in KB: from the
+        # installed files' bytes summed and rounded down to the sum of each
+        # one's rounded up.
+        sizes = [path.stat().st_size for path in installed.iterdir() if path.is_file()] \
+            if installed.exists() else []
+        least, most = sum(sizes) // 1024, sum(-(-size // 1024) for size in sizes)
+        estimated = entry.get("EstimatedSize")
+        kb = int(estimated, 16) if re.fullmatch(r"[0-9a-f]{8}", estimated or "") else None
+        if kb is None or not (0 < kb and least <= kb <= most):
+            problems.append(f"the uninstall entry's EstimatedSize should be a double word, the installed files'"
+                            f" size in KB, {least} to {most} ({sum(sizes)} bytes in {len(sizes)} files), is"
+                            f" {estimated!r}" + ("" if kb is None else f", {kb} KB"))
         # Without an icon of its own (the link's HasIconLocation), a shortcut shows its program's.
         link = menu / "cassa.lnk"
         if link.exists() and struct.unpack_from("<I", link.read_bytes(), 20)[0] & 0x40:
@@ -547,6 +746,7 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
             print(f"the installed cassa.exe: Wine's own lines, taken out of its standard error: {wine_lines!r}")
 
         problems += own_texts(setup, installed / "Uninstall.exe", version, publisher)
+        problems += details(setup)
         for what, path, where in (("the installer", pathlib.Path(setup), "MUI_ICON"),
                                   ("the installed Uninstall.exe", installed / "Uninstall.exe", "MUI_UNICON")):
             if path.exists():
@@ -588,7 +788,7 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
                      if "cassa" in line.lower().replace(login, "")]
             if named:
                 problems.append(f"{quiet} left in {hive}: {named}")
-        problems += path_cases(windows, prefix, copy, version, target)
+        problems += path_cases(windows, prefix, copy, version, target, start_menu)
     if problems:
         sys.exit(f"{setup}:\n  " + "\n  ".join(problems))
     print(f"{setup}: installed, ran and uninstalled cleanly")
