@@ -39,17 +39,25 @@ import os
 import stat
 import subprocess
 import sys
+import tempfile
 import time
 
 
 def first_run(state, typed):
-    """Whether this is the first run of all; the first one leaves its input."""
+    """Whether this is the first run of all; the first one leaves its input.
+    The mark is written whole before it is linked into place: a run killed
+    by a deadline as it wrote, on a busy machine, left an empty one, which
+    no input then matched."""
+    descriptor, path = tempfile.mkstemp(dir=state)
+    with os.fdopen(descriptor, "wb") as mark:
+        mark.write(typed)
     try:
-        with open(os.path.join(state, "first"), "xb") as mark:
-            mark.write(typed)
+        os.link(path, os.path.join(state, "first"))
         return True
     except FileExistsError:
         return False
+    finally:
+        os.unlink(path)
 
 
 def amount_passed_on(program, arguments):
