@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Runs the program as a process and checks the exact bytes it writes.
 
-  check.py CASES_FILE "GROUP: WHAT" EOL -- PROGRAM...   one case of the table
+  check.py CASES_FILE "GROUP: WHAT" [WORD=VALUE...] EOL -- PROGRAM...
+      one case of the table; the values fill the {word}s of a message that it shows by name
   check.py --list CASES_FILE SYSTEM                     the names of its cases for SYSTEM (Linux,
       Windows), one a line, or the first line that is not a case, a comment or blank
   check.py --unwritable HOW EOL -- PROGRAM...           the result line cannot be written, as a
@@ -21,6 +22,7 @@ import ast
 import codecs
 import collections
 import difflib
+import itertools
 import os
 import pathlib
 import re
@@ -70,8 +72,10 @@ INPUT_ERROR = [message("entrata_illeggibile")]
 WRITE_ERROR = [message("uscita_impossibile")]
 # The price and the quantity typed where a file should be named.
 NUMBERS_ERROR = [message("numeri_come_argomenti")]
-# The messages that a case may name instead of typing them out again.
+# The messages that a case may name instead of typing them out again: on
+# standard error, and on standard output where no prompt comes first.
 NAMED = {"input error": INPUT_ERROR, "write error": WRITE_ERROR, "numbers error": NUMBERS_ERROR}
+SHOWN_NAMED = {"usage": "aiuto", "version": "versione"}
 # Only on Windows, in a console window of the program's own, which closes when it ends.
 HOLD = message("attesa")
 # Where an early message of the command line sends the user for help, on a
@@ -138,9 +142,12 @@ def unescape(text, where):
 # everywhere), its arguments, standard input and output when the command
 # line takes them elsewhere (the operator and its file), the files and
 # folders it needs (content None: a folder), what is typed, and what it must
-# write: the amount (None: nothing on standard output), the exit status, and
-# the whole of standard error (None: the amount's own lines).
-Case = collections.namedtuple("Case", "where system command arguments stdin stdout files typed amount status error")
+# write: the amount (None: no dialogue), what standard output shows instead
+# of the dialogue (None: nothing; else a text, or the name of a message of
+# SHOWN_NAMED), the exit status, and the whole of standard error (None: the
+# amount's own lines).
+Case = collections.namedtuple("Case", "where system command arguments stdin stdout files typed amount shown status"
+                                      " error")
 SYSTEM = re.compile(r"on (Linux|Windows):\s*")
 # The operators that take a file, and those that close the stream.
 REDIRECTIONS = {"<": "input", "0>": "input", ">": "output"}
@@ -180,26 +187,31 @@ def command_line(text, where):
 
 
 def writes(text, where):
-    """(amount, status, standard error) of what a case must write."""
+    """(amount, what standard output shows instead, status, standard error) of
+    what a case must write."""
     found = re.search(r"(?:^|,)\s*err\s+", text)
     head, error = (text[:found.start()], text[found.end():]) if found else (text, None)
     parts = [part.strip() for part in head.split(",")] if head.strip() else []
-    amount = parts.pop(0) if parts and not parts[0].startswith("status") else None
+    shown = None
+    if parts and parts[0].startswith("out "):
+        shown = parts.pop(0)[len("out "):].strip()
+        shown = shown if shown in SHOWN_NAMED else unescape(shown, where)
+    amount = parts.pop(0) if parts and shown is None and not parts[0].startswith("status") else None
     status = None
     if parts:
         status = re.fullmatch(r"status (\d+)", parts[0])
         if not status:
             raise TableError(f"{where}: a status is the word status and a whole number, not: {parts[0]}")
         parts.pop(0)
-    if parts or not (amount or status or error):
-        raise TableError(f"{where}: what a case writes is an amount, status N and err MESSAGE, in this order,"
-                         f" any of them left out but not all three, not: {text}")
-    shown, _, why = (amount or "").partition(" ")
-    if why and (shown, why) != ("nan", "out of range"):
+    if parts or not (amount or shown or status or error):
+        raise TableError(f"{where}: what a case writes is an amount or out TEXT, status N and err MESSAGE, in"
+                         f" this order, any of them left out but not all, not: {text}")
+    number, _, why = (amount or "").partition(" ")
+    if why and (number, why) != ("nan", "out of range"):
         raise TableError(f"{where}: an amount is one word, or nan out of range, not: {amount}")
     if error is not None:
         error = b"\n".join(NAMED[error]) if error in NAMED else unescape(error, where)
-    return (amount and amount.encode()), (status and int(status.group(1))), error
+    return (amount and amount.encode()), shown, (status and int(status.group(1))), error
 
 
 def read_table(path):
@@ -240,11 +252,20 @@ def is_dialogue(case):
 LINE_ENDS = {"lf": b"\n", "crlf": b"\r\n"}
 
 
-def expected(case, eol):
+def expected(case, eol, values=None):
     """(standard output, standard error, status) that the case must give; no
-    standard output where the command line takes it elsewhere."""
+    standard output where the command line takes it elsewhere. values are
+    the {word}s of a message that the case shows by name."""
     stdout = None
-    if not case.stdout:
+    if case.stdout:
+        pass
+    elif case.shown is not None:
+        text = message(SHOWN_NAMED[case.shown], **(values or {})) if case.shown in SHOWN_NAMED else case.shown
+        if case.shown in SHOWN_NAMED and b"{" in text:
+            sys.exit(f"{case.where}: the message {case.shown} needs its values, WORD=VALUE before the line end:"
+                     f" {text!r}")
+        stdout = lines(text.removesuffix(b"\n").split(b"\n"), eol)
+    else:
         stdout = b"" if case.amount is None else PROMPT + RESULT + case.amount.partition(b" ")[0] + eol
     if case.error is not None:
         stderr = case.error.replace(b"\n", eol) + eol
@@ -305,7 +326,17 @@ def fail(why, stdout, stderr, status, expected=None):
                  if b"{" not in text and len(text) > 20 and any(text in (want or b"") for want in expected[:2])]
         report += ["  the program's texts expected here are those of " + ", ".join(homes)] if homes else []
         report += [rule_lives()] if amount_differs((stdout, stderr, status), expected) else []
+        report += first_difference(stdout, expected[0])
     sys.exit("\n".join(report))
+
+
+def first_difference(got, want):
+    """In a text of many lines, such as the usage, the first line that differs."""
+    if not got or not want or got == want or want.count(b"\n") < 3:
+        return []
+    pairs = itertools.zip_longest(got.splitlines(keepends=True), want.splitlines(keepends=True))
+    number, (had, wanted) = next((number, pair) for number, pair in enumerate(pairs, 1) if pair[0] != pair[1])
+    return [f"  standard output's line {number} is {had!r}, not {wanted!r}"]
 
 
 # The free-unit rule lives in the program and, worked out on its own, in the
@@ -693,7 +724,7 @@ def main(args):
     else:
         case = find_case(options[0], options[1])
         got = run_case(case, program)
-        want = expected(case, eol)
+        want = expected(case, eol, dict(value.split("=", 1) for value in options[2:-1]))
         typed = f" with {case.typed!r} typed" if case.typed else ""
         why = (f"{case.where}: {options[1]}: `{f'cassa {case.command}'.strip()}`{typed}"
                " wrote or ended otherwise than expected")

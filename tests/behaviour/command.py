@@ -10,12 +10,8 @@ WHAT is one of
                 and its exit status must be those of the same file as
                 standard input, and the table's (standard input then holds
                 other numbers)
-  help          --help (or its start: --he), -h, /?, and /h and /help in any
-                letter case: each the whole usage, lines of 79 columns at
-                most, status 0, nothing else
-  version V YEARS AUTHORS
-                --version (or --ver): "cassa V", the copyright of YEARS and
-                AUTHORS, and the licence, status 0, nothing else
+  help          the usage, as --help writes it, has no line over 79 columns
+                (the table's rows hold each option to its whole text)
   unreadable    a file that may not be read: nothing on standard output, the
                 line on standard error that names it and says why, status 1
   long          a name too long to open: the same, with the general reason
@@ -24,17 +20,11 @@ import concurrent.futures
 import os
 import sys
 import tempfile
-from itertools import zip_longest
 
 import check
-from check import expected, fail, is_dialogue, judged, lines, read_table
+from check import expected, fail, is_dialogue, judged, read_table
 
 OTHER_NUMBERS = b"1 1\n"
-# Each option and the starts of the long ones that a GNU program takes.
-HELP = ("--help", "--he", "--h", "-h", "/?", "/h", "/H", "/help", "/HELP", "/Help")
-VERSION = ("--version", "--ver", "--v")
-# The usage, whole: a line dropped from it, such as the one of --, is a fault.
-USAGE = check.message("aiuto").split(b"\n")[:-1]
 
 
 def run(program, arguments, folder, typed=OTHER_NUMBERS, **how):
@@ -82,26 +72,10 @@ def main(args):
         if what == "table":
             table(args[1], eol, program, folder)
         elif what == "help":
-            want = (lines(USAGE, eol), b"", 0)
-            for option in HELP:
-                got = run(program, [option], folder)
-                wide = [line for line in got[0].split(eol) if len(line.decode("ascii", "replace")) > 79]
-                if wide:
-                    fail(f"cassa {option} should write no line over 79 columns: {wide}", *got)
-                if judged(got, want):
-                    shown = zip_longest(got[0].split(eol), want[0].split(eol))
-                    line = next((f"; its line {number} is {had!r}, not {wanted!r}"
-                                 for number, (had, wanted) in enumerate(shown, 1) if had != wanted), "")
-                    fail(f"cassa {option} should write the whole usage, nothing else, and end with status 0{line}",
-                         *got, expected=want)
-        elif what == "version":
-            text = check.message("versione", versione=args[1], anno=args[2], autori=args[3])
-            want = (text.replace(b"\n", eol), b"", 0)
-            for option in VERSION:
-                got = run(program, [option], folder)
-                if judged(got, want):
-                    fail(f"cassa {option} should write the version, the copyright and the licence, nothing"
-                         " else, and end with status 0", *got, expected=want)
+            got = run(program, ["--help"], folder)
+            wide = [line for line in got[0].split(eol) if len(line.decode("ascii", "replace")) > 79]
+            if got[2] != 0 or wide:
+                fail(f"cassa --help should write no line over 79 columns, and end with status 0: {wide}", *got)
         elif what == "unreadable":
             path = os.path.join(folder, "segreto.txt")
             with open(path, "wb") as file:

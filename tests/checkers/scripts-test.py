@@ -37,6 +37,11 @@ FAILED_READ = "failed read: a comma as decimal separator"
 DASH = "command line: - reads standard input"
 DASHDASH = "command line: -- ends the options, so cassa -- {0} reads the file {0}"
 UNKNOWN = "command line: an unknown option is named, status 2, no dialogue"
+HELP = "command line: --help shows the usage, nothing else"
+SLASH_HELP = "command line: /? is the usage, as on Windows"
+VERSION = "command line: --version shows the version, the copyright and the licence, nothing else"
+USAGE = check.message("aiuto").splitlines(keepends=True)
+DASHDASH_LINE = next(number for number, line in enumerate(USAGE, 1) if line.startswith(b"  -- "))
 MISSING = "file: a missing one is named, status 1, no dialogue"
 FOLDER = "file: a folder is named, status 1, no dialogue"
 # Not the folder as standard input: Python, the stand-in's, will not start on one.
@@ -319,10 +324,14 @@ def main(program):
          "1 cases: cassa FILE and cassa < FILE gave the table's bytes and status"),
         ("command.py fails a table whose second row is wrong", command_py(["table", second_wrong], "none"), {},
          False, "free unit: three units are charged as three: cassa acquisto wrote or ended otherwise"),
-        ("command.py fails a usage that differs for /?", command_py(["help"], "help-slash"), {}, False,
-         "cassa /? should write the whole usage"),
-        ("command.py fails a usage without its line of --", command_py(["help"], "help-line"), {}, False,
-         "cassa --help should write the whole usage"),
+        ("check.py passes the program itself on the row of --help", row(HELP, "none"), {}, True, ""),
+        ("check.py fails a usage that differs for /? alone, naming its last line",
+         row(SLASH_HELP, "help-slash"), {}, False,
+         f"standard output's line {len(USAGE)} is None, not {USAGE[-1]!r}"),
+        ("check.py fails a usage without its line of --, naming that line", row(HELP, "help-line"), {}, False,
+         f"standard output's line {DASHDASH_LINE} is {USAGE[DASHDASH_LINE]!r}, not {USAGE[DASHDASH_LINE - 1]!r}"),
+        ("check.py fails a row of --version given none of the version's values", row(VERSION, "none"), {}, False,
+         "the message version needs its values, WORD=VALUE"),
         ("command.py fails a wrong amount from a file as from standard input",
          command_py(["table", one_case], "amount"), {}, False,
          "free unit: two units are all charged: cassa acquisto wrote or ended otherwise than the table"),
