@@ -36,9 +36,9 @@ constexpr char aiuto[] =
     "I due numeri si leggono dal FILE, se indicato; senza FILE, o con -, dallo\n"
     "standard input.\n"
     "\n"
-    "  -h, --help, /?  mostra questo aiuto ed esce\n"
-    "  --version       mostra la versione ed esce\n"
-    "  --              fine delle opzioni: cio' che segue e' il FILE\n"
+    "  -h, --help, /?, /h, /help  mostra questo aiuto ed esce\n"
+    "  --version                  mostra la versione ed esce\n"
+    "  --                         fine delle opzioni: cio' che segue e' il FILE\n"
     "\n"
     "Il manuale: man cassa, o man -L it cassa; su Windows, accanto a cassa.exe,\n"
     "LEGGIMI.txt (in inglese README.txt).\n";
