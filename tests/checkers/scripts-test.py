@@ -4,10 +4,11 @@ command.py, examples.py and console.py against stand-ins for cassa that are
 wrong in one way each (stand-in.py), check.py on a table and texts that are
 wrong, examples.py on texts whose examples are, and texts.py on texts too
 wide, on READMEs whose removal is wrong and on a release without its
-changelog entry. A script that passed one of these would pass a program with
-that fault. The program itself, and a run that stalls once, must pass, to
-show that they are not simply always false; and this script must fail a
-case whose output lacks what it must say.
+changelog entry, and cmake/changelog.cmake on entries that it cannot date. A
+script that passed one of these would pass a program with that fault. The
+program itself, and a run that stalls once, must pass, to show that they are
+not simply always false; and this script must fail a case whose output lacks
+what it must say.
 
   scripts-test.py PROGRAM
 """
@@ -187,11 +188,12 @@ def main(program):
     table = text("table.md", "A table:\n\n| " + "column | " * 12 + "\n")
     accented = text("accented.txt", "è" * 79 + "\n")
 
-    def sources(name, versions, newest="unstable", signed=TESTER, day="Thu, 24 Dec"):
+    def sources(name, versions, newest="unstable", signed=TESTER, day="Thu, 24 Dec", trailer=True):
         """A folder of the sources that texts.py changelog reads: the project
         at 9.9.9 and signed by TESTER, and a changelog of the versions given,
-        the newest first, going to NEWEST, signed SIGNED on DAY. Configured,
-        it writes the manuals' dates, as the build makes them, to build/dates."""
+        the newest first, going to NEWEST, signed SIGNED on DAY (or each
+        without its trailer). Configured, it writes the manuals' dates, as
+        the build makes them, to build/dates."""
         folder = work / name
         (folder / "cmake").mkdir(parents=True)
         (folder / "doc").mkdir()
@@ -201,11 +203,14 @@ def main(program):
                                                "include(cmake/changelog.cmake)\n"
                                                'file(WRITE ${PROJECT_BINARY_DIR}/dates "${CASSA_DATE}\\n${CASSA_DATE_NUMBERS}")\n')
         (folder / "doc" / "changelog").write_text("\n".join(
-            f"cassa ({version}) {distribution}; urgency=medium\n\n  * A release.\n\n"
-            f" -- {signature}  {date} 2026 21:15:00 +0000\n"
+            f"cassa ({version}) {distribution}; urgency=medium\n\n  * A release.\n"
+            + (f"\n -- {signature}  {date} 2026 21:15:00 +0000\n" if trailer else "")
             for version, distribution, signature, date in zip(versions, [newest, "unstable"], [signed, TESTER],
                                                               [day, "Wed, 23 Dec"])))
         return folder
+
+    def configure(folder):
+        return [shutil.which("cmake") or "cmake", "-S", str(folder), "-B", str(folder / "build")]
 
     def release(name, versions, dates=None, **entry):
         """texts.py changelog as CTest runs it, in sources(name, versions,
@@ -213,8 +218,7 @@ def main(program):
         DATES, and the version and the maintainer as CMake reads them."""
         folder = sources(name, versions, **entry)
         if dates is None:
-            configure = [shutil.which("cmake") or "cmake", "-S", str(folder), "-B", str(folder / "build")]
-            made = subprocess.run(configure, capture_output=True, text=True, timeout=60 * check.TIME_SCALE)
+            made = subprocess.run(configure(folder), capture_output=True, text=True, timeout=60 * check.TIME_SCALE)
             if made.returncode != 0:
                 sys.exit(f"cmake/changelog.cmake gives no dates for {folder}/doc/changelog "
                          f"(status {made.returncode}):\n{made.stdout}{made.stderr}")
@@ -396,6 +400,14 @@ def main(program):
         ("texts.py changelog is skipped where dpkg-parsechangelog is missing, saying how to install it",
          release("no-dpkg", ["9.9.9", "9.9.8"]), {"PATH": str(work / "nothing")}, SKIPS,
          "skipped: dpkg-parsechangelog, which reads doc/changelog, is missing: apt-get install dpkg-dev"),
+        *[(f"cmake/changelog.cmake stops a configure on a newest entry {why}, naming its line",
+           configure(sources(name, ["9.9.9"], **entry)), {}, False, says)
+          for why, name, entry, says in [
+              ("without its trailer", "no-trailer", {"trailer": False},
+               "doc/changelog:3: the newest entry has no trailer; dch writes it \" -- Name <address>  Thu, "),
+              ("whose date has its month in full", "month-in-full", {"day": "Thu, 24 December"},
+               "doc/changelog:5: the newest entry's trailer has no date that the manuals can give, "
+               "\" -- A Tester <tester@example.org>  Thu, 24 December 2026 21:15:00 +0000\"")]],
         ("examples.py passes a text whose examples are right", [*EXAMPLES, good_text, "--", program], {}, True,
          "good.md: 4 examples run, 0 gave otherwise"),
         ("examples.py fails a wrong amount", [*EXAMPLES, good_text, "--", *stand_in("amount")], {}, False,
