@@ -3,11 +3,12 @@
 command.py, examples.py and console.py against stand-ins for cassa that are
 wrong in one way each (stand-in.py), check.py on a table and texts that are
 wrong, examples.py on texts whose examples are, and texts.py on texts too
-wide, on READMEs whose removal is wrong and on a release without its
-changelog entry, and cmake/changelog.cmake on entries that it cannot date. A
-script that passed one of these would pass a program with that fault. The
-program itself, and a run that stalls once, must pass, to show that they are
-not simply always false; and this script must fail a case whose output lacks
+wide, on READMEs whose removal is wrong and on releases whose changelog
+entry is missing or wrong, or dated otherwise than the build dates the
+manuals, and cmake/changelog.cmake on entries that it cannot date. A script
+that passed one of these would pass a program with that fault. The program
+itself, and a run that stalls once, must pass, to show that they are not
+simply always false; and this script must fail a case whose output lacks
 what it must say.
 
   scripts-test.py PROGRAM
@@ -188,12 +189,13 @@ def main(program):
     table = text("table.md", "A table:\n\n| " + "column | " * 12 + "\n")
     accented = text("accented.txt", "è" * 79 + "\n")
 
-    def sources(name, versions, newest="unstable", signed=TESTER, day="Thu, 24 Dec", trailer=True):
+    def sources(name, versions, newest="unstable", signed=TESTER, day="Thu, 24 Dec", older="Wed, 23 Dec",
+                trailer=True):
         """A folder of the sources that texts.py changelog reads: the project
         at 9.9.9 and signed by TESTER, and a changelog of the versions given,
-        the newest first, going to NEWEST, signed SIGNED on DAY (or each
-        without its trailer). Configured, it writes the manuals' dates, as
-        the build makes them, to build/dates."""
+        the newest first, going to NEWEST, signed SIGNED on DAY, the one
+        before it on OLDER (or each without its trailer). Configured, it
+        writes the manuals' dates, as the build makes them, to build/dates."""
         folder = work / name
         (folder / "cmake").mkdir(parents=True)
         (folder / "doc").mkdir()
@@ -201,12 +203,13 @@ def main(program):
         (folder / "CMakeLists.txt").write_text("cmake_minimum_required(VERSION 3.20)\n"
                                                "project(cassa VERSION 9.9.9 LANGUAGES NONE)\n"
                                                "include(cmake/changelog.cmake)\n"
-                                               'file(WRITE ${PROJECT_BINARY_DIR}/dates "${CASSA_DATE}\\n${CASSA_DATE_NUMBERS}")\n')
+                                               "file(WRITE ${PROJECT_BINARY_DIR}/dates"
+                                               ' "${CASSA_DATE}\\n${CASSA_DATE_NUMBERS}")\n')
         (folder / "doc" / "changelog").write_text("\n".join(
             f"cassa ({version}) {distribution}; urgency=medium\n\n  * A release.\n"
             + (f"\n -- {signature}  {date} 2026 21:15:00 +0000\n" if trailer else "")
             for version, distribution, signature, date in zip(versions, [newest, "unstable"], [signed, TESTER],
-                                                              [day, "Wed, 23 Dec"])))
+                                                              [day, older])))
         return folder
 
     def configure(folder):
@@ -253,6 +256,21 @@ def main(program):
         ("texts.py changelog passes an entry of the 3rd written 03, the manuals' date January 3 and 2026-01-03",
          release("third", ["9.9.9", "9.9.8"], day="Sat, 03 Jan"), {}, True,
          "dated Sat, 03 Jan 2026 21:15:00 +0000 (January 3, 2026; 2026-01-03)"),
+        *[(f"texts.py changelog fails an entry dated {why}, which dpkg takes",
+           release(name, ["9.9.9", "9.9.8"], day=day), {}, False,
+           f"doc/changelog:5: the newest entry's date, '{day} 2026 21:15:00 +0000', is no day of the calendar")
+          for why, name, day in [("31 Nov", "november", "Mon, 31 Nov"),
+                                 ("a day on another week day", "week-day", "Fri, 24 Dec")]],
+        *[(f"texts.py changelog fails a build whose {which} date is another day than the entry's, naming its trailer",
+           release(name, ["9.9.9", "9.9.8"], dates=dates), {}, False, f"doc/changelog:5: {says}")
+          for which, name, dates, says in [
+              ("English manual's", "english-day", ["December 23, 2026", "2026-12-24"],
+               "the manuals' date should be December 24, 2026; cmake/changelog.cmake makes it 'December 23, 2026'"),
+              ("Italian manual's", "italian-day", ["December 24, 2026", "2026-12-23"],
+               "the Italian manual's date should be 2026-12-24; cmake/changelog.cmake makes it '2026-12-23'")]],
+        ("texts.py changelog fails a warning of dpkg's on an older entry, which it reads with --all alone",
+         release("older-warned", ["9.9.9", "9.9.8"], older="Wed, 23 December"), {}, False,
+         "dpkg-parsechangelog -l doc/changelog --all should warn of nothing; it warns:\n"),
     ]
 
     # name, command, extra environment, whether it must pass (or SKIPS), what its output must say
