@@ -107,7 +107,10 @@ def changelog(date, date_numbers, version, contact, install_dpkg):
     entry = fields(dpkg.stdout)
     lines = read("doc/changelog").splitlines()
     heading = next((number for number, line in enumerate(lines, 1) if line.strip()), 1)
-    trailer = next((number for number, line in enumerate(lines, 1) if line.startswith(" -- ")), len(lines))
+    # The newest entry's trailer, or where the entry ends without one: the
+    # next entry's heading, which dpkg's warning names too.
+    trailer = next((number for number, line in enumerate(lines, 1)
+                    if number > heading and re.match(r" -- |\S", line)), len(lines))
 
     # How the release steps in HACKING.md write an entry: dch, left to
     # itself, writes UNRELEASED and the user's own login@host.
