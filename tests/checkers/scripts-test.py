@@ -3,11 +3,13 @@
 command.py, examples.py and console.py against stand-ins for cassa that are
 wrong in one way each (stand-in.py), check.py on a table and texts that are
 wrong, examples.py on texts whose examples are, and texts.py on texts too
-wide, on READMEs whose removal is wrong and on a release without its
-changelog entry. A script that passed one of these would pass a program with
-that fault. The program itself, and a run that stalls once, must pass, to
-show that they are not simply always false; and this script must fail a
-case whose output lacks what it must say.
+wide, on READMEs whose removal is wrong and on releases whose changelog
+entry is missing or wrong, or dated otherwise than the build dates the
+manuals, and cmake/changelog.cmake on entries that it cannot date. A script
+that passed one of these would pass a program with that fault. The program
+itself, and a run that stalls once, must pass, to show that they are not
+simply always false; and this script must fail a case whose output lacks
+what it must say.
 
   scripts-test.py PROGRAM
 """
@@ -69,6 +71,10 @@ def said(*parts):
 
 # Who signs the changelogs of texts.py's releases, the maintainer given.
 TESTER = "A Tester <tester@example.org>"
+# texts.py changelog's one reader of a changelog, where the tests run.
+DPKG = shutil.which("dpkg-parsechangelog")
+# What a case that must be skipped ends with, as CTest's SKIP_RETURN_CODE.
+SKIPS = 77
 # Short deadlines, so that a hang or a stall shows in seconds. Beside the
 # other cases on two busy processors a stand-in's run takes up to 2 s, so
 # compare.py runs some again alone; that gets ten times as long, except in
@@ -188,24 +194,45 @@ def main(program):
     table = text("table.md", "A table:\n\n| " + "column | " * 12 + "\n")
     accented = text("accented.txt", "è" * 79 + "\n")
 
-    def release(name, versions, newest="unstable", signed=TESTER, day="Thu, 24 Dec"):
+    def sources(name, versions, newest="unstable", signed=TESTER, day="Thu, 24 Dec", older="Wed, 23 Dec",
+                trailer=True):
         """A folder of the sources that texts.py changelog reads: the project
         at 9.9.9 and signed by TESTER, and a changelog of the versions given,
-        the newest first, going to NEWEST, signed SIGNED on DAY."""
+        the newest first, going to NEWEST, signed SIGNED on DAY, the one
+        before it on OLDER (or each without its trailer). Configured, it
+        writes the manuals' dates, as the build makes them, to build/dates."""
         folder = work / name
         (folder / "cmake").mkdir(parents=True)
         (folder / "doc").mkdir()
         shutil.copy(TESTS.parent / "cmake" / "changelog.cmake", folder / "cmake")
         (folder / "CMakeLists.txt").write_text("cmake_minimum_required(VERSION 3.20)\n"
-                                               "project(cassa VERSION 9.9.9 LANGUAGES CXX)\n")
+                                               "project(cassa VERSION 9.9.9 LANGUAGES NONE)\n"
+                                               "include(cmake/changelog.cmake)\n"
+                                               "file(WRITE ${PROJECT_BINARY_DIR}/dates"
+                                               ' "${CASSA_DATE}\\n${CASSA_DATE_NUMBERS}")\n')
         (folder / "doc" / "changelog").write_text("\n".join(
-            f"cassa ({version}) {distribution}; urgency=medium\n\n  * A release.\n\n"
-            f" -- {signature}  {date} 2026 21:15:00 +0000\n"
+            f"cassa ({version}) {distribution}; urgency=medium\n\n  * A release.\n"
+            + (f"\n -- {signature}  {date} 2026 21:15:00 +0000\n" if trailer else "")
             for version, distribution, signature, date in zip(versions, [newest, "unstable"], [signed, TESTER],
-                                                              [day, "Wed, 23 Dec"])))
-        # texts.py runs in the sources, as CTest runs it, and is given the
-        # version and the maintainer as CMake reads them.
-        return ["env", "-C", str(folder), *TEXTS, "changelog", shutil.which("cmake") or "cmake", "9.9.9", TESTER,
+                                                              [day, older])))
+        return folder
+
+    def configure(folder):
+        return [shutil.which("cmake") or "cmake", "-S", str(folder), "-B", str(folder / "build")]
+
+    def release(name, versions, dates=None, **entry):
+        """texts.py changelog as CTest runs it, in sources(name, versions,
+        **entry): given the manuals' dates as the build makes them there, or
+        DATES, and the version and the maintainer as CMake reads them."""
+        folder = sources(name, versions, **entry)
+        if dates is None:
+            made = subprocess.run(configure(folder), capture_output=True, text=True, timeout=60 * check.TIME_SCALE)
+            if made.returncode != 0:
+                sys.exit(f"cmake/changelog.cmake gives no dates for {folder}/doc/changelog "
+                         f"(status {made.returncode}):\n{made.stdout}{made.stderr}")
+            dates = (folder / "build" / "dates").read_text().splitlines()
+        # env by its path: a case runs it with a PATH that lacks dpkg.
+        return [shutil.which("env"), "-C", str(folder), *TEXTS, "changelog", *dates, "9.9.9", TESTER,
                 "apt-get install dpkg-dev"]
 
     def screen(amount):
@@ -218,7 +245,40 @@ def main(program):
     def row(name, fault):
         return [*CHECK, CASES, name, "lf", "--", *stand_in(fault)]
 
-    # name, command, extra environment, whether it must pass, what its output must say
+    # texts.py changelog, as dpkg-parsechangelog reads each changelog.
+    releases = [
+        ("texts.py changelog passes a version with its changelog entry", release("entry", ["9.9.9", "9.9.8"]), {},
+         True, "doc/changelog:1: the newest entry is for 9.9.9, dated Thu, 24 Dec 2026 21:15:00 +0000"),
+        ("texts.py changelog fails a version without its changelog entry", release("no-entry", ["9.9.8"]), {},
+         False, "doc/changelog:1: the newest entry is for 9.9.8, but CMakeLists.txt:2 makes the version 9.9.9"),
+        ("texts.py changelog fails an entry for UNRELEASED, as dch writes it unless told",
+         release("unreleased", ["9.9.9", "9.9.8"], newest="UNRELEASED"), {}, False,
+         "doc/changelog:1: the newest entry goes to UNRELEASED, which never ships"),
+        ("texts.py changelog fails an entry signed by another than the package's maintainer",
+         release("signed", ["9.9.9", "9.9.8"], signed="root <root@machine.local>"), {}, False,
+         "doc/changelog:5: the newest entry is signed 'root <root@machine.local>', but the package's "
+         f"maintainer is {TESTER!r}"),
+        ("texts.py changelog passes an entry of the 3rd written 03, the manuals' date January 3 and 2026-01-03",
+         release("third", ["9.9.9", "9.9.8"], day="Sat, 03 Jan"), {}, True,
+         "dated Sat, 03 Jan 2026 21:15:00 +0000 (January 3, 2026; 2026-01-03)"),
+        *[(f"texts.py changelog fails an entry dated {why}, which dpkg takes",
+           release(name, ["9.9.9", "9.9.8"], day=day), {}, False,
+           f"doc/changelog:5: the newest entry's date, '{day} 2026 21:15:00 +0000', is no day of the calendar")
+          for why, name, day in [("31 Nov", "november", "Mon, 31 Nov"),
+                                 ("a day on another week day", "week-day", "Fri, 24 Dec")]],
+        *[(f"texts.py changelog fails a build whose {which} date is another day than the entry's, naming its trailer",
+           release(name, ["9.9.9", "9.9.8"], dates=dates), {}, False, f"doc/changelog:5: {says}")
+          for which, name, dates, says in [
+              ("English manual's", "english-day", ["December 23, 2026", "2026-12-24"],
+               "the manuals' date should be December 24, 2026; cmake/changelog.cmake makes it 'December 23, 2026'"),
+              ("Italian manual's", "italian-day", ["December 24, 2026", "2026-12-23"],
+               "the Italian manual's date should be 2026-12-24; cmake/changelog.cmake makes it '2026-12-23'")]],
+        ("texts.py changelog fails a warning of dpkg's on an older entry, which it reads with --all alone",
+         release("older-warned", ["9.9.9", "9.9.8"], older="Wed, 23 December"), {}, False,
+         "dpkg-parsechangelog -l doc/changelog --all should warn of nothing; it warns:\n"),
+    ]
+
+    # name, command, extra environment, whether it must pass (or SKIPS), what its output must say
     cases = [
         ("check.py passes the program itself", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("none")], {}, True, ""),
         ("check.py fails a wrong amount", [*CHECK, CASES, GOOD, "lf", "--", *stand_in("amount")], {}, False,
@@ -363,20 +423,18 @@ def main(program):
          ""),
         ("texts.py width passes 79 accented letters at 79, each one column", [*TEXTS, "width", "79", accented], {},
          True, ""),
-        ("texts.py changelog passes a version with its changelog entry", release("entry", ["9.9.9", "9.9.8"]), {},
-         True, "doc/changelog:1: the newest entry is for 9.9.9, dated Thu, 24 Dec 2026 21:15:00 +0000"),
-        ("texts.py changelog fails a version without its changelog entry", release("no-entry", ["9.9.8"]), {},
-         False, "doc/changelog:1: the newest entry is for 9.9.8, but CMakeLists.txt:2 makes the version 9.9.9"),
-        ("texts.py changelog fails an entry for UNRELEASED, as dch writes it unless told",
-         release("unreleased", ["9.9.9", "9.9.8"], newest="UNRELEASED"), {}, False,
-         "doc/changelog:1: the newest entry goes to UNRELEASED, which never ships"),
-        ("texts.py changelog fails an entry signed by another than the package's maintainer",
-         release("signed", ["9.9.9", "9.9.8"], signed="root <root@machine.local>"), {}, False,
-         "doc/changelog:5: the newest entry is signed 'root <root@machine.local>', but the package's "
-         f"maintainer is {TESTER!r}"),
-        ("texts.py changelog passes an entry of the 3rd written 03, the manuals' date January 3 and 2026-01-03",
-         release("third", ["9.9.9", "9.9.8"], day="Sat, 03 Jan"), {}, True,
-         "dated Sat, 03 Jan 2026 21:15:00 +0000 (January 3, 2026; 2026-01-03)"),
+        *(releases if DPKG else []),
+        ("texts.py changelog is skipped where dpkg-parsechangelog is missing, saying how to install it",
+         release("no-dpkg", ["9.9.9", "9.9.8"]), {"PATH": str(work / "nothing")}, SKIPS,
+         "skipped: dpkg-parsechangelog, which reads doc/changelog, is missing: apt-get install dpkg-dev"),
+        *[(f"cmake/changelog.cmake stops a configure on a newest entry {why}, naming its line",
+           configure(sources(name, ["9.9.9"], **entry)), {}, False, says)
+          for why, name, entry, says in [
+              ("without its trailer", "no-trailer", {"trailer": False},
+               "doc/changelog:3: the newest entry has no trailer; dch writes it \" -- Name <address>  Thu, "),
+              ("whose date has its month in full", "month-in-full", {"day": "Thu, 24 December"},
+               "doc/changelog:5: the newest entry's trailer has no date that the manuals can give, "
+               "\" -- A Tester <tester@example.org>  Thu, 24 December 2026 21:15:00 +0000\"")]],
         ("examples.py passes a text whose examples are right", [*EXAMPLES, good_text, "--", program], {}, True,
          "good.md: 4 examples run, 0 gave otherwise"),
         ("examples.py fails a wrong amount", [*EXAMPLES, good_text, "--", *stand_in("amount")], {}, False,
@@ -412,7 +470,8 @@ def main(program):
             return f"{late.stdout or ''}{late.stderr or ''}", f"none: killed after {limit:g} s"
 
     def judged_right(must_pass, says, output, status):
-        return (status == 0) == must_pass and says in output
+        ended_right = status == SKIPS if must_pass == SKIPS else (status == 0) == must_pass
+        return ended_right and says in output
 
     passed = failed = 0
     # The one judgement of a run that every checker makes: a run that
@@ -445,9 +504,15 @@ def main(program):
             print(f"ok: {name}")
         else:
             failed += 1
-            expected = "to pass" if must_pass else "to fail"
+            if must_pass == SKIPS:
+                expected = f"to be skipped (status {SKIPS})"
+            else:
+                expected = "to pass" if must_pass else "to fail"
             print(f"FAIL: {name}\n    expected it {expected}, saying {says!r}\n    got exit status {status}"
                   f" and output:\n" + "".join(f"    {line}\n" for line in output.splitlines()[-30:]))
+    if not DPKG:
+        print(f"skipped: the {len(releases)} cases of texts.py changelog that read a changelog, since "
+              f"dpkg-parsechangelog is missing")
     shutil.rmtree(work)
     print(f"scripts-test: {passed} passed, {failed} failed")
     sys.exit(1 if failed else 0)

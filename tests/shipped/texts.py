@@ -2,13 +2,15 @@
 """Checks of the texts that ship, at their sources, each failure naming the
 file and the line to change.
 
-  texts.py changelog CMAKE VERSION CONTACT INSTALL_DPKG
-      doc/changelog's newest entry is for VERSION, the project's as CMake
-      reads CMakeLists.txt, goes to a distribution (not UNRELEASED, which
-      never ships) and is signed by CONTACT, the package's maintainer; where
-      dpkg-parsechangelog is, cmake/changelog.cmake (run by CMAKE) reads that
-      entry as it does, and it warns of nothing in the changelog.
-      INSTALL_DPKG says how to install it.
+  texts.py changelog DATE DATE_NUMBERS VERSION CONTACT INSTALL_DPKG
+      doc/changelog's newest entry, as dpkg-parsechangelog reads it, is for
+      VERSION, the project's as CMake reads CMakeLists.txt, goes to a
+      distribution (not UNRELEASED, which never ships), is signed by
+      CONTACT, the package's maintainer, and is dated a day of the calendar,
+      the one that the build dates the manuals by: DATE and DATE_NUMBERS,
+      as cmake/changelog.cmake makes them; dpkg warns of nothing in the
+      changelog. Where dpkg-parsechangelog is missing, says how to install
+      it (INSTALL_DPKG) and exits 77 (skipped).
   texts.py translation INSTALL_PO4A
       po4a, run on a copy of doc/ as the install runs it: doc/po/it.po has a
       translation, not fuzzy, of every English text, is as make translation
@@ -65,8 +67,7 @@ def read(path):
 
 
 def fields(text):
-    """The "Name: value" lines of dpkg-parsechangelog's output, or of
-    cmake/changelog.cmake's, as a dict."""
+    """The "Name: value" lines of dpkg-parsechangelog's output, as a dict."""
     return dict(line.split(": ", 1) for line in text.splitlines() if re.match(r"^\S+: ", line))
 
 
@@ -88,72 +89,65 @@ def line_of(pattern, path):
     return next((number for number, line in enumerate(lines, 1) if re.search(pattern, line)), 1)
 
 
-def changelog(cmake, version, contact, install_dpkg):
+def changelog(date, date_numbers, version, contact, install_dpkg):
+    if not shutil.which("dpkg-parsechangelog"):
+        print(f"skipped: dpkg-parsechangelog, which reads doc/changelog, is missing: {install_dpkg}")
+        sys.exit(SKIPPED)
+    # --all: dpkg reads the newest entry alone unless asked for more, and
+    # warns only of what it reads; the fields are still the newest entry's.
+    dpkg = subprocess.run(["dpkg-parsechangelog", "-l", "doc/changelog", "--all"],
+                          capture_output=True, text=True, timeout=30)
+    if dpkg.returncode != 0:
+        sys.exit(f"dpkg-parsechangelog -l doc/changelog --all cannot read it (status {dpkg.returncode}):\n"
+                 f"{dpkg.stderr}")
     problems = []
-    reading = subprocess.run([cmake, "-P", "cmake/changelog.cmake"], capture_output=True, text=True, timeout=30)
-    if reading.returncode != 0:
-        sys.exit(f"cmake/changelog.cmake cannot read doc/changelog (status {reading.returncode}):\n"
-                 f"{reading.stderr}{reading.stdout}")
-    entry = fields(reading.stdout)
+    if dpkg.stderr:
+        problems.append(f"dpkg-parsechangelog -l doc/changelog --all should warn of nothing; it warns:\n"
+                        f"{dpkg.stderr}")
+    entry = fields(dpkg.stdout)
     lines = read("doc/changelog").splitlines()
-    heading = next(number for number, line in enumerate(lines, 1) if line.strip())
-    trailer = next(number for number, line in enumerate(lines, 1) if line.startswith(" --"))
+    heading = next((number for number, line in enumerate(lines, 1) if line.strip()), 1)
+    # The newest entry's trailer, or where the entry ends without one: the
+    # next entry's heading, which dpkg's warning names too.
+    trailer = next((number for number, line in enumerate(lines, 1)
+                    if number > heading and re.match(r" -- |\S", line)), len(lines))
 
     # How the release steps in HACKING.md write an entry: dch, left to
     # itself, writes UNRELEASED and the user's own login@host.
     dch = "dch --changelog doc/changelog -m"
-    if entry["Version"] != version:
-        problems.append(f"doc/changelog:{heading}: the newest entry is for {entry['Version']}, but "
+    if entry.get("Version") != version:
+        problems.append(f"doc/changelog:{heading}: the newest entry is for {entry.get('Version')}, but "
                         f"CMakeLists.txt:{line_of(PROJECT, 'CMakeLists.txt')} makes the version "
                         f"{version}: add an entry for {version} ({dch} -v {version} -D unstable, or by hand), "
                         f"or give project() the entry's version")
-    if "UNRELEASED" in entry["Distribution"].split():
+    if "UNRELEASED" in entry.get("Distribution", "").split():
         problems.append(f"doc/changelog:{heading}: the newest entry goes to {entry['Distribution']}, which "
                         f"never ships: dch writes it unless given -D; make it unstable "
                         f"({dch} --release -D unstable, or by hand)")
-    if entry["Maintainer"] != contact:
-        problems.append(f"doc/changelog:{trailer}: the newest entry is signed {entry['Maintainer']!r}, but "
+    if entry.get("Maintainer") != contact:
+        problems.append(f"doc/changelog:{trailer}: the newest entry is signed {entry.get('Maintainer')!r}, but "
                         f"the package's maintainer is {contact!r} (CMakeLists.txt:"
                         f"{line_of(CONTACT, 'CMakeLists.txt')}): sign it so (dch -m keeps the signature "
                         f"of the entry before it; DEBFULLNAME and DEBEMAIL give another)")
 
-    # What the manuals' footers show.
-    day = calendar_day(entry["Date"])
+    # What the manuals' footers show; dpkg takes 31 Nov without a warning.
+    day = calendar_day(entry.get("Date", ""))
     if not day:
-        problems.append(f"doc/changelog:{trailer}: the newest entry's date, {entry['Date']!r}, is no day "
+        problems.append(f"doc/changelog:{trailer}: the newest entry's date, {entry.get('Date')!r}, is no day "
                         f"of the calendar, or not that week day")
     else:
-        if entry["Cassa-Date"] != f"{day:%B} {day.day}, {day.year}":
+        if date != f"{day:%B} {day.day}, {day.year}":
             problems.append(f"doc/changelog:{trailer}: the manuals' date should be {day:%B} {day.day}, "
-                            f"{day.year}; cmake/changelog.cmake makes it {entry['Cassa-Date']!r}")
+                            f"{day.year}; cmake/changelog.cmake makes it {date!r}")
         # The Italian manual's.
-        if entry["Cassa-Date-Numbers"] != f"{day:%Y-%m-%d}":
+        if date_numbers != f"{day:%Y-%m-%d}":
             problems.append(f"doc/changelog:{trailer}: the Italian manual's date should be {day:%Y-%m-%d}; "
-                            f"cmake/changelog.cmake makes it {entry['Cassa-Date-Numbers']!r}")
-
-    # --all: dpkg reads the newest entry alone unless asked for more, and
-    # warns only of what it reads.
-    if shutil.which("dpkg-parsechangelog"):
-        dpkg = subprocess.run(["dpkg-parsechangelog", "-l", "doc/changelog", "--all"],
-                              capture_output=True, text=True, timeout=30)
-        if dpkg.returncode != 0 or dpkg.stderr:
-            problems.append(f"dpkg-parsechangelog -l doc/changelog --all should end with status 0 and no "
-                            f"warning; got status {dpkg.returncode} and:\n{dpkg.stderr}")
-        read_by_dpkg = fields(dpkg.stdout)
-        for field, number in (("Version", heading), ("Distribution", heading), ("Maintainer", trailer),
-                              ("Date", trailer)):
-            if entry.get(field) != read_by_dpkg.get(field):
-                problems.append(f"doc/changelog:{number}: the newest entry's {field} should read as dpkg "
-                                f"reads it, {read_by_dpkg.get(field)!r}; cmake/changelog.cmake reads "
-                                f"{entry.get(field)!r}")
-    else:
-        print(f"skipped: dpkg-parsechangelog not found, so cmake/changelog.cmake's reading is not compared "
-              f"with dpkg's: {install_dpkg}")
+                            f"cmake/changelog.cmake makes it {date_numbers!r}")
 
     if problems:
         sys.exit("\n".join(problems))
     print(f"doc/changelog:{heading}: the newest entry is for {version}, dated {entry['Date']} "
-          f"({entry['Cassa-Date']}; {entry['Cassa-Date-Numbers']})")
+          f"({date}; {date_numbers})")
 
 
 def translation(install_po4a):
