@@ -9,16 +9,23 @@ get_filename_component(cassa_changelog ${CMAKE_CURRENT_LIST_DIR}/../doc/changelo
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${cassa_changelog})
 
 # The newest entry's trailer is the first line to start " -- ", counted for
-# the messages. Each message starts with a blank, which keeps CMake from
+# the messages; a second heading before it would date the manuals by an
+# older entry. Each message starts with a blank, which keeps CMake from
 # wrapping it and from running the trailer's two blanks into one.
 file(STRINGS ${cassa_changelog} cassa_lines ENCODING UTF-8)
 set(cassa_number 0)
+set(cassa_headings 0)
 unset(cassa_trailer)
 foreach(cassa_line IN LISTS cassa_lines)
     math(EXPR cassa_number "${cassa_number} + 1")
     if(cassa_line MATCHES "^ -- ")
         set(cassa_trailer "${cassa_line}")
         break()
+    elseif(cassa_line MATCHES "^[^ \t]")
+        math(EXPR cassa_headings "${cassa_headings} + 1")
+        if(cassa_headings EQUAL 2)
+            break()
+        endif()
     endif()
 endforeach()
 set(cassa_example "dch writes it \" -- Name <address>  Thu, 24 Dec 2026 21:15:00 +0000\"")

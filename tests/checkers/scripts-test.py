@@ -199,7 +199,7 @@ def main(program):
         """A folder of the sources that texts.py changelog reads: the project
         at 9.9.9 and signed by TESTER, and a changelog of the versions given,
         the newest first, going to NEWEST, signed SIGNED on DAY, the one
-        before it on OLDER (or each without its trailer). Configured, it
+        before it on OLDER (or the newest without its trailer). Configured, it
         writes the manuals' dates, as the build makes them, to build/dates."""
         folder = work / name
         (folder / "cmake").mkdir(parents=True)
@@ -212,7 +212,7 @@ def main(program):
                                                ' "${CASSA_DATE}\\n${CASSA_DATE_NUMBERS}")\n')
         (folder / "doc" / "changelog").write_text("\n".join(
             f"cassa ({version}) {distribution}; urgency=medium\n\n  * A release.\n"
-            + (f"\n -- {signature}  {date} 2026 21:15:00 +0000\n" if trailer else "")
+            + (f"\n -- {signature}  {date} 2026 21:15:00 +0000\n" if trailer or version != versions[0] else "")
             for version, distribution, signature, date in zip(versions, [newest, "unstable"], [signed, TESTER],
                                                               [day, older])))
         return folder
@@ -428,11 +428,14 @@ def main(program):
          release("no-dpkg", ["9.9.9", "9.9.8"]), {"PATH": str(work / "nothing")}, SKIPS,
          "skipped: dpkg-parsechangelog, which reads doc/changelog, is missing: apt-get install dpkg-dev"),
         *[(f"cmake/changelog.cmake stops a configure on a newest entry {why}, naming its line",
-           configure(sources(name, ["9.9.9"], **entry)), {}, False, says)
-          for why, name, entry, says in [
-              ("without its trailer", "no-trailer", {"trailer": False},
+           configure(sources(name, versions, **entry)), {}, False, says)
+          for why, name, versions, entry, says in [
+              ("without its trailer", "no-trailer", ["9.9.9"], {"trailer": False},
                "doc/changelog:3: the newest entry has no trailer; dch writes it \" -- Name <address>  Thu, "),
-              ("whose date has its month in full", "month-in-full", {"day": "Thu, 24 December"},
+              # Else the manuals would be dated by the older entry.
+              ("without its trailer, the next entry's heading after it", "heading-first", ["9.9.9", "9.9.8"],
+               {"trailer": False}, "doc/changelog:5: the newest entry has no trailer"),
+              ("whose date has its month in full", "month-in-full", ["9.9.9"], {"day": "Thu, 24 December"},
                "doc/changelog:5: the newest entry's trailer has no date that the manuals can give, "
                "\" -- A Tester <tester@example.org>  Thu, 24 December 2026 21:15:00 +0000\"")]],
         ("examples.py passes a text whose examples are right", [*EXAMPLES, good_text, "--", program], {}, True,
