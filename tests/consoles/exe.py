@@ -67,7 +67,7 @@ def system_problems(text, supported, what):
     try:
         root = ElementTree.fromstring(text)
     except ElementTree.ParseError as error:
-        return [f"{what} is not XML ({error}), so Windows ignores it: {text!r}"]
+        return [f"{what} is not XML ({error}), and Windows starts no program whose manifest is broken: {text!r}"]
     named = [e.get("Id", "").lower() for e in root.iter() if e.tag.endswith("supportedOS")]
     return [f"{what} does not name {system} ({guid}), one of CMakeLists.txt's CASSA_WINDOWS_SYSTEMS"
             for guid, system in supported.items() if guid not in named] + \
