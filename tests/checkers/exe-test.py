@@ -6,9 +6,10 @@ a cassa.ico drawn so too. An exe.py that passed one would pass a cassa.exe
 with that fault; the copy left as it is must pass, to show that it is not
 simply always false.
 
-  exe-test.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT ICON PROGRAM.exe
+  exe-test.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT ICON PROGRAM.exe SYSTEM...
 
-PUBLISHER, COPYRIGHT and ICON are CMake's, which exe.py is given in turn.
+PUBLISHER, COPYRIGHT, ICON and the SYSTEMs are CMake's, which exe.py is
+given in turn.
 
 Needs pefile (Debian: python3-pefile).
 """
@@ -23,7 +24,7 @@ import pefile
 HERE = pathlib.Path(__file__).parent
 TESTS = HERE.parent
 sys.path.insert(0, str(TESTS / "consoles"))
-from exe import SUPPORTED  # noqa: E402  (the systems that the manifest names, each to be missed once)
+from exe import systems  # noqa: E402
 
 
 def once(old, new):
@@ -98,12 +99,17 @@ def other(text):
     return text[:-1] + ("?" if text.endswith("!") else "!")
 
 
-def stand_ins(publisher, copyright_notice):
+# A GUID of no Windows, of a GUID's length, to write over one of the manifest's.
+NO_SYSTEM = "{00000000-0000-0000-0000-000000000000}"
+
+
+def stand_ins(publisher, copyright_notice, supported):
     """What each copy shows, how it is made, what exe.py must say of it, and
     how the .ico given with it is made, if it is not the build's own. A
     value of the version information is found whole, between its nulls;
     another publisher or copyright keeps the copyright's form, so that only
-    its comparison with CMake's can find it."""
+    its comparison with CMake's can find it. supported: the systems that
+    the manifest must name, as exe.systems() gives them."""
     return [
         ("the program itself", None, ""),
         ("a manifest that asks for uiAccess", once(b'uiAccess="false"', b'uiAccess="true" '),
@@ -130,14 +136,20 @@ def stand_ins(publisher, copyright_notice):
         ("another copyright", once(utf16(f"\0{copyright_notice}\0"), utf16(f"\0{other(copyright_notice)}\0")),
          f"LegalCopyright should be {copyright_notice!r}, is {other(copyright_notice)!r}"),
         # Each system left out in turn: an exe.py that looked at one only would pass the others.
-        *[(f"a manifest that does not name {system}",
-           once(guid.encode(), b"{00000000-0000-0000-0000-000000000000}"), f"the manifest does not name {system}")
-          for guid, system in SUPPORTED.items()],
+        *[(f"a manifest that does not name {system}", once(guid.encode(), NO_SYSTEM.encode()),
+           f"the manifest does not name {system} ({guid})") for guid, system in supported.items()],
+        # One that looked only for the systems it was given would pass one that named another too.
+        ("a manifest that names another system in place of one of CMake's", once(next(iter(supported)).encode(), NO_SYSTEM.encode()),
+         f"the manifest names {NO_SYSTEM}, which is none of"),
     ]
 
 
-def main(version, product, architecture, publisher, copyright_notice, icon, program):
-    copies = stand_ins(publisher, copyright_notice)
+def main(version, product, architecture, publisher, copyright_notice, icon, program, *system_arguments):
+    supported = systems(system_arguments)
+    if supported is None:
+        sys.exit(f"exe-test.py: each SYSTEM is NAME={{GUID}}, and there is one at least: {list(system_arguments)}\n"
+                 f"{__doc__}")
+    copies = stand_ins(publisher, copyright_notice, supported)
     original = pathlib.Path(program).read_bytes()
     exe = pefile.PE(data=original)
     work = tempfile.TemporaryDirectory(prefix="cassa-exe-test-")
@@ -158,8 +170,8 @@ def main(version, product, architecture, publisher, copyright_notice, icon, prog
             given.write_bytes(ico)
         try:
             done = subprocess.run([sys.executable, "-B", str(TESTS / "consoles" / "exe.py"), version, product, architecture,
-                                   publisher, copyright_notice, str(given), str(copy)], capture_output=True, text=True,
-                                  timeout=60)
+                                   publisher, copyright_notice, str(given), str(copy), *system_arguments],
+                                  capture_output=True, text=True, timeout=60)
             return done.stdout + done.stderr, done.returncode
         except subprocess.TimeoutExpired as late:
             return f"{late.stdout or ''}{late.stderr or ''}", "none: killed after 60 s"

@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: MIT
 # installer.py tried on stand-in.nsi, an installer whose uninstaller leaves a
 # file, its folder and a registry value behind and deletes itself without
-# waiting for its original, and that tells no window of the PATH it changed,
-# nor its details list: installer.py must fail, and name each. check-dist
-# runs it, where makensis and Wine are.
-#   tests/checkers/installer-test.sh WINE ICON    (ICON: cassa.ico, as the build made it)
+# waiting for its original, that tells no window of the PATH it changed, nor
+# its details list, and whose manifests name Vista and Windows 7 alone:
+# installer.py must fail, and name each. check-dist runs it, where makensis
+# and Wine are.
+#   tests/checkers/installer-test.sh WINE ICON SYSTEM...
+# ICON: cassa.ico, as the build made it; SYSTEM..., CMake's CASSA_WINDOWS_SYSTEMS.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/checks.sh
@@ -15,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 made=$(makensis -V2 -DOUT="$work/setup.exe" tests/checkers/stand-in.nsi 2>&1) ||
     { printf 'makensis cannot build tests/checkers/stand-in.nsi:\n%s\n' "$made"; exit 1; }
 wrote=$(/usr/bin/python3 -B tests/shipped/installer.py 1.0 "$work/setup.exe" "Sviluppatori di cassa" cassa 32 \
-      "$1" "$2" 2>&1)
+      "$@" 2>&1)
 status=$?
 
 # Each a line that installer.py must write, as an extended regular expression.
@@ -29,6 +31,10 @@ check "it sees that the uninstaller does not wait for a held Uninstall.exe" \
 check "it sees that the installer tells no window of the PATH" \
       says "the installer $work/setup\.exe does not tell Windows that the environment changed"
 check "it sees the same of the uninstaller" says "the uninstaller .*Uninstall\.exe does not tell Windows"
+check "it sees a system in the installer's manifest that is none of CMake's" \
+      says "the installer's manifest names \{e2011457-1546-43c5-a5fe-008deee3d3f0\}, which is none of"
+check "it sees the systems that the uninstaller's manifest leaves out" \
+      says "the uninstaller's manifest does not name .* \(\{[-0-9a-f]+\}\), one of"
 check "it reads from the installer's code that its details list shows nothing of the PATH" \
       says "section that writes the system PATH \(instructions [0-9]+ to [0-9]+\), one that writes it, shows no line"
 # Wine's own lines are taken out of cassa.exe's standard error, and named;

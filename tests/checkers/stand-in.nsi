@@ -2,8 +2,9 @@
 ; A cassa installer wrong in the ways that installer.py must see, and Wine
 ; does not show: its uninstaller leaves a file, its folder and a registry
 ; value that names cassa, and tries to delete itself once, which fails while
-; its original still runs; and nothing tells Windows, or the details list,
-; that the PATH changed.
+; its original still runs; nothing tells Windows, or the details list,
+; that the PATH changed; and both programs' manifests name Vista, which
+; cassa does not claim, and Windows 7 but none newer.
 ;   makensis -DOUT=FILE stand-in.nsi
 Unicode true
 SetCompressor /SOLID lzma
@@ -11,6 +12,7 @@ Name "cassa"
 OutFile "${OUT}"
 InstallDir "$PROGRAMFILES\cassa"
 RequestExecutionLevel admin
+ManifestSupportedOS WinVista Win7
 SilentInstall silent
 
 !define UNINSTALL "Software\Microsoft\Windows\CurrentVersion\Uninstall\cassa"

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Reads what Windows shows of cassa.exe: its icon, version information and manifest.
 
-  exe.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT ICON PROGRAM.exe
+  exe.py VERSION PRODUCT_VERSION ARCHITECTURE PUBLISHER COPYRIGHT ICON PROGRAM.exe SYSTEM...
 
 File Explorer's Properties must show the project's version (numbers and
 text), the product's (a snapshot's mark included), a description short
@@ -10,7 +10,8 @@ the publisher and the copyright that CMake gave (the copyright a ©, and
 the MIT licence named in Italian), in an Italian block whose translation is
 Italian, and every resource must be stored as Italian; the manifest must be
 a win32 assembly of the version and the processor, ask for asInvoker without
-uiAccess and name Windows 7 to 11. Its icon, the one that Windows shows,
+uiAccess and name exactly the Windows versions SYSTEM..., each NAME={GUID} as
+CMake's CASSA_WINDOWS_SYSTEMS gives it. Its icon, the one that Windows shows,
 must be ICON, the .ico that the build drew, image for image, and have an
 image of each size that Windows picks from (ICON_SIZES). It must import no
 conversion of numbers from msvcrt.dll. Needs pefile (Debian: python3-pefile).
@@ -26,10 +27,6 @@ import pefile
 ITALIAN = "041004b0"
 ITALIAN_LANGUAGE = 0x0410
 UNICODE = 1200
-SUPPORTED = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
-             "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
-             "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
-             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11"}
 # MinGW links conversions of its own, and libstdc++ has C++'s printf call
 # them; Windows' msvcrt writes 1e+010 and 1.#INF, so a call to one of its
 # own would print otherwise there than here.
@@ -56,6 +53,26 @@ def manifest(exe):
             entry = kind.directory.entries[0].directory.entries[0].data.struct
             return exe.get_data(entry.OffsetToData, entry.Size)
     return None
+
+
+def systems(given):
+    """{GUID: name} of SYSTEM arguments, NAME={GUID} each; None if one is not."""
+    pairs = [re.fullmatch(r"(.+)=(\{[-0-9a-f]+\})", system) for system in given]
+    return {pair[2]: pair[1] for pair in pairs} if given and all(pairs) else None
+
+
+def system_problems(text, supported, what):
+    """How the Windows versions that the manifest text names differ from
+    supported, as systems() gives them; what names the manifest."""
+    try:
+        root = ElementTree.fromstring(text)
+    except ElementTree.ParseError as error:
+        return [f"{what} is not XML ({error}), and Windows starts no program whose manifest is broken: {text!r}"]
+    named = [e.get("Id", "").lower() for e in root.iter() if e.tag.endswith("supportedOS")]
+    return [f"{what} does not name {system} ({guid}), one of CMakeLists.txt's CASSA_WINDOWS_SYSTEMS"
+            for guid, system in supported.items() if guid not in named] + \
+           [f"{what} names {guid}, which is none of CMakeLists.txt's CASSA_WINDOWS_SYSTEMS"
+            for guid in dict.fromkeys(named) if guid not in supported]
 
 
 def translations(exe):
@@ -145,7 +162,10 @@ def four(ms, ls):
     return [ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF]
 
 
-def main(version, product, architecture, publisher, copyright_notice, icon, path):
+def main(version, product, architecture, publisher, copyright_notice, icon, path, *given):
+    supported = systems(given)
+    if supported is None:
+        sys.exit(f"exe.py: each SYSTEM is NAME={{GUID}}, and there is one at least: {list(given)}\n{__doc__}")
     try:
         exe = pefile.PE(path)
     except (OSError, pefile.PEFormatError) as error:
@@ -196,10 +216,7 @@ def main(version, product, architecture, publisher, copyright_notice, icon, path
         access = [e.get("uiAccess") for e in requested]
         if access != ["false"]:
             problems.append(f"requestedExecutionLevel's uiAccess should be false, is {access}")
-        named = {e.get("Id") for e in root.iter() if e.tag.endswith("supportedOS")}
-        for guid, system in SUPPORTED.items():
-            if guid not in named:
-                problems.append(f"the manifest does not name {system}")
+        problems += system_problems(text, supported, "the manifest")
     problems += icon_problems(exe, icon, "cassa.exe", "src/cassa.rc.in's ICON")
     conversions = [name for name in imported(exe, "msvcrt.dll") if NUMBERS.search(name) and name not in RUNTIME]
     if conversions:

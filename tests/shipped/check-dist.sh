@@ -46,6 +46,8 @@ described() {
     [[ $(value "$1" linked) =~ ^(static|dynamic)$ ]] || problems+="linked is neither static nor dynamic"$'\n'
     [[ $(value "$1" bits) =~ ^(32|64)$ ]] || problems+="bits is neither 32 nor 64"$'\n'
     [[ $(value "$1" start) =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] || problems+="start names no function"$'\n'
+    [ -z "$(value "$1" installer)" ] || grep -q "^system [^ ]" "$file" ||
+        problems+="names an installer, and no system that its manifests must name"$'\n'
     for key in strip objdump; do
         [ -x "$(value "$1" $key)" ] || problems+="its $key is no program"$'\n'
     done
@@ -155,6 +157,7 @@ for preset in $presets; do
     tree=$root/$preset
     top=$tree/${folder#/} && top=${top%/}
     program=$top/$(value "$preset" program) linked=$(value "$preset" linked)
+    mapfile -t systems < <(value "$preset" system)
     check "$preset made $archive${installer:+ and $installer}, as its target.txt says" made "$preset"
 
     [[ $archive != *.deb ]] || check "lintian finds nothing in $archive" lintian --fail-on error,warning "$build/dist/$archive"
@@ -195,11 +198,11 @@ for preset in $presets; do
     # information, what it installs and what its uninstaller leaves
     # (nothing). First installer.py itself, on a stand-in that must fail it.
     [ -z "$installer" ] || check "installer.py rejects an installer that leaves files and a registry value" \
-        tests/checkers/installer-test.sh wine "$(value "$preset" icon)"
+        tests/checkers/installer-test.sh wine "$(value "$preset" icon)" "${systems[@]}"
     [ -z "$installer" ] || check "$installer installs, runs and uninstalls cassa under Wine" \
         /usr/bin/python3 -B tests/shipped/installer.py "$version" "$build/dist/$installer" \
             "$(value "$preset" publisher)" "$(value "$preset" install-folder)" "$(value "$preset" bits)" wine \
-            "$(value "$preset" icon)"
+            "$(value "$preset" icon)" "${systems[@]}"
 
     check "the tests that $preset is tested by pass on ${program#$root/}" tests "$preset" "$program" "$linked"
 done

@@ -2,14 +2,16 @@
 """The Windows installer, as Windows shows it and as it installs, under Wine
 in a fresh prefix of its own.
 
-  installer.py VERSION SETUP.exe PUBLISHER INSTALL_FOLDER BITS WINE ICON
+  installer.py VERSION SETUP.exe PUBLISHER INSTALL_FOLDER BITS WINE ICON SYSTEM...
 
-PUBLISHER, INSTALL_FOLDER (the folder made in Program Files) and BITS (32
-or 64, as cassa.exe is built) are CMake's. Its version information must be
-Italian and name cassa, VERSION and PUBLISHER, and its manifest, and its
-uninstaller's, must ask for an administrator's rights, which Wine does not
-check. /S installs it silently, here first into another folder and then
-again into Program Files, where exactly one installation must remain, in
+PUBLISHER, INSTALL_FOLDER (the folder made in Program Files), BITS (32 or
+64, as cassa.exe is built) and the SYSTEMs (NAME={GUID} each, the Windows
+versions of CASSA_WINDOWS_SYSTEMS) are CMake's. Its version information
+must be Italian and name cassa, VERSION and PUBLISHER, and its manifest, and
+its uninstaller's, must ask for an administrator's rights, which Wine does
+not check, and name exactly the SYSTEMs, as cassa.exe's does. /S installs
+it silently, here first into another folder and then again into Program
+Files, where exactly one installation must remain, in
 INSTALL_FOLDER of the Program Files that the prefix's registry names for a
 program of BITS: cassa.exe and the texts of the zip, and its uninstaller; a
 Start menu folder cassa with shortcuts to cassa.exe and to the text in the
@@ -75,7 +77,7 @@ import pefile
 TESTS = pathlib.Path(__file__).resolve().parent.parent
 sys.path[:0] = [str(TESTS), str(TESTS / "consoles")]
 import check  # noqa: E402
-from exe import ITALIAN, icon_problems, manifest, strings  # noqa: E402
+from exe import ITALIAN, icon_problems, manifest, strings, system_problems, systems  # noqa: E402
 
 TEXTS = ["LEGGIMI.txt", "LICENSE.txt", "README.txt", "cassa.exe"]
 # Under HKLM's Software key of a registry view.
@@ -112,11 +114,14 @@ def version_information(path, version, publisher):
     return problems
 
 
-def execution_level(path):
-    """The levels that a program's manifest asks Windows for."""
-    text = manifest(pefile.PE(path))
-    return [e.get("level") for e in ElementTree.fromstring(text).iter()
-            if e.tag.endswith("requestedExecutionLevel")] if text else []
+def execution_level(text):
+    """The levels that a program's manifest, text, asks Windows for; None if
+    it is not XML."""
+    try:
+        return [e.get("level") for e in ElementTree.fromstring(text).iter()
+                if e.tag.endswith("requestedExecutionLevel")] if text else []
+    except ElementTree.ParseError:
+        return None
 
 
 def shortcut_target(path):
@@ -616,9 +621,13 @@ def views(prefix):
     return {32: "Software"}
 
 
-def main(version, setup, publisher, install_folder, bits, wine, icon):
+def main(version, setup, publisher, install_folder, bits, wine, icon, *system_arguments):
     if bits not in ("32", "64"):
         sys.exit(f"installer.py: BITS is 32 or 64, not {bits!r}\n{__doc__}")
+    supported = systems(system_arguments)
+    if supported is None:
+        sys.exit(f"installer.py: each SYSTEM is NAME={{GUID}}, and there is one at least: {list(system_arguments)}\n"
+                 f"{__doc__}")
     bits = int(bits)
     problems = version_information(setup, version, publisher)
     with tempfile.TemporaryDirectory(prefix="cassa-installer-") as folder:
@@ -760,9 +769,12 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
         # Windows asks for an administrator's rights only where the manifest
         # says so, and Program Files and HKLM need them.
         for name, path in (("the installer", setup), ("the uninstaller", installed / "Uninstall.exe")):
-            levels = execution_level(path) if os.path.exists(path) else None
+            text = manifest(pefile.PE(path)) if os.path.exists(path) else None
+            levels = execution_level(text) if os.path.exists(path) else None
             if levels != ["requireAdministrator"]:
                 problems.append(f"{name}'s manifest should ask for requireAdministrator, asks for {levels}")
+            if text:
+                problems += system_problems(text, supported, f"{name}'s manifest")
         uninstaller = program(entry.get("UninstallString"))[0]
         for name, path in (("UninstallString", uninstaller), ("DisplayIcon", entry.get("DisplayIcon"))):
             path = re.sub(r",-?\d+$", "", path or "").strip('"')
@@ -795,6 +807,6 @@ def main(version, setup, publisher, install_folder, bits, wine, icon):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 8:
-        sys.exit(f"usage: installer.py VERSION SETUP.exe PUBLISHER INSTALL_FOLDER BITS WINE ICON\n{__doc__}")
+    if len(sys.argv) < 9:
+        sys.exit(f"usage: installer.py VERSION SETUP.exe PUBLISHER INSTALL_FOLDER BITS WINE ICON SYSTEM...\n{__doc__}")
     main(*sys.argv[1:])
