@@ -10,9 +10,15 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${cassa_changelog
 
 # The newest entry's trailer is the first line to start " -- ", counted for
 # the messages; a second heading before it would date the manuals by an
-# older entry. Each message starts with a blank, which keeps CMake from
-# wrapping it and from running the trailer's two blanks into one.
-file(STRINGS ${cassa_changelog} cassa_lines ENCODING UTF-8)
+# older entry. The lines are made a list here, since file(STRINGS) joins
+# those from a bracket to the next, such as an entry's "[0, 1)". Each
+# message starts with a blank, which keeps CMake from wrapping it and from
+# running the trailer's two blanks into one.
+file(READ ${cassa_changelog} cassa_text)
+string(REGEX REPLACE "[][]" "_" cassa_text "${cassa_text}")
+string(REPLACE ";" "\\;" cassa_text "${cassa_text}")
+string(REGEX REPLACE "\n$" "" cassa_text "${cassa_text}")
+string(REPLACE "\n" ";" cassa_lines "${cassa_text}")
 set(cassa_number 0)
 set(cassa_headings 0)
 unset(cassa_trailer)

@@ -196,6 +196,10 @@ def writes(text, where):
     if parts and parts[0].startswith("out "):
         shown = parts.pop(0)[len("out "):].strip()
         shown = shown if shown in SHOWN_NAMED else unescape(shown, where)
+    if (any(part.split(" ")[0] == "out" for part in parts) or shown is not None and parts
+            and not parts[0].startswith("status ")):
+        raise TableError(f"{where}: out TEXT comes first, in place of an amount, and a comma in its TEXT is"
+                         f" \\x2C, not: {text}")
     amount = parts.pop(0) if parts and shown is None and not parts[0].startswith("status") else None
     status = None
     if parts:
@@ -238,8 +242,12 @@ def read_table(path):
             if stdin and typed:
                 raise TableError(f"{where}: nothing can be typed, since the command line takes standard input"
                                  f" elsewhere: {line.rstrip()}")
-            cases[name] = Case(where, system and system.group(1), command, arguments, stdin, stdout, files,
-                               unescape(typed, where), *writes(written, where))
+            case = Case(where, system and system.group(1), command, arguments, stdin, stdout, files,
+                        unescape(typed, where), *writes(written, where))
+            if stdout and case.shown is not None:
+                raise TableError(f"{where}: out TEXT is what standard output shows, which the command line takes"
+                                 f" elsewhere: {line.rstrip()}")
+            cases[name] = case
     return cases
 
 
@@ -259,12 +267,15 @@ def expected(case, eol, values=None):
     stdout = None
     if case.stdout:
         pass
-    elif case.shown is not None:
-        text = message(SHOWN_NAMED[case.shown], **(values or {})) if case.shown in SHOWN_NAMED else case.shown
-        if case.shown in SHOWN_NAMED and b"{" in text:
+    elif case.shown in SHOWN_NAMED:
+        name, values = SHOWN_NAMED[case.shown], values or {}
+        missing = sorted(set(re.findall(r"\{(\w+)\}", HOMES[name][0].decode())) - values.keys())
+        if missing:
             sys.exit(f"{case.where}: the message {case.shown} needs its values, WORD=VALUE before the line end:"
-                     f" {text!r}")
-        stdout = lines(text.removesuffix(b"\n").split(b"\n"), eol)
+                     f" {', '.join(missing)}")
+        stdout = lines(message(name, **values).removesuffix(b"\n").split(b"\n"), eol)
+    elif case.shown is not None:
+        stdout = lines(case.shown.removesuffix(b"\n").split(b"\n"), eol)
     else:
         stdout = b"" if case.amount is None else PROMPT + RESULT + case.amount.partition(b" ")[0] + eol
     if case.error is not None:
@@ -724,7 +735,10 @@ def main(args):
     else:
         case = find_case(options[0], options[1])
         got = run_case(case, program)
-        want = expected(case, eol, dict(value.split("=", 1) for value in options[2:-1]))
+        values = options[2:-1]
+        if not all("=" in value for value in values):
+            sys.exit(f"a value is WORD=VALUE, not: {' '.join(value for value in values if '=' not in value)}")
+        want = expected(case, eol, dict(value.split("=", 1) for value in values))
         typed = f" with {case.typed!r} typed" if case.typed else ""
         why = (f"{case.where}: {options[1]}: `{f'cassa {case.command}'.strip()}`{typed}"
                " wrote or ended otherwise than expected")

@@ -126,7 +126,12 @@ def main(program):
                 # at four bars only would take the message as "--help | --version".
                 ("a sixth field, a bar of its message not written \\x7C",
                  "g | w | -x | | status 2, err Uso: cassa --help | --version",
-                 "bad-row8.txt:1: a case has five fields")]
+                 "bad-row8.txt:1: a case has five fields"),
+                ("out after an amount", "g | w | --help | | 9, out usage", "bad-row9.txt:1: out TEXT comes first"),
+                ("out without its text", "g | w | --help | | out", "bad-row10.txt:1: out TEXT comes first"),
+                ("a comma in out's text", "g | w | --help | | out a, b", "bad-row11.txt:1: out TEXT comes first"),
+                ("out, standard output taken elsewhere", "g | w | --help > x | | out usage",
+                 "bad-row12.txt:1: out TEXT is what standard output shows, which the command line takes")]
     bad_rows = [(why, text(f"bad-row{number}.txt", f"{row}\n"), says)
                 for number, (why, row, says) in enumerate(bad_rows, 1)]
     systems = text("systems.txt", "g | everywhere | | | 9\non Windows: g | only on Windows | | | 9\n"
@@ -195,11 +200,12 @@ def main(program):
     accented = text("accented.txt", "è" * 79 + "\n")
 
     def sources(name, versions, newest="unstable", signed=TESTER, day="Thu, 24 Dec", older="Wed, 23 Dec",
-                trailer=True):
+                trailer=True, change="A release."):
         """A folder of the sources that texts.py changelog reads: the project
         at 9.9.9 and signed by TESTER, and a changelog of the versions given,
         the newest first, going to NEWEST, signed SIGNED on DAY, the one
-        before it on OLDER (or the newest without its trailer). Configured, it
+        before it on OLDER (or the newest without its trailer), the newest
+        saying CHANGE. Configured, it
         writes the manuals' dates, as the build makes them, to build/dates."""
         folder = work / name
         (folder / "cmake").mkdir(parents=True)
@@ -211,14 +217,28 @@ def main(program):
                                                "file(WRITE ${PROJECT_BINARY_DIR}/dates"
                                                ' "${CASSA_DATE}\\n${CASSA_DATE_NUMBERS}")\n')
         (folder / "doc" / "changelog").write_text("\n".join(
-            f"cassa ({version}) {distribution}; urgency=medium\n\n  * A release.\n"
+            f"cassa ({version}) {distribution}; urgency=medium\n\n  * {text}\n"
             + (f"\n -- {signature}  {date} 2026 21:15:00 +0000\n" if trailer or version != versions[0] else "")
-            for version, distribution, signature, date in zip(versions, [newest, "unstable"], [signed, TESTER],
-                                                              [day, older])))
+            for version, distribution, signature, date, text in zip(versions, [newest, "unstable"], [signed, TESTER],
+                                                                    [day, older], [change, "A release."])))
         return folder
 
     def configure(folder):
         return [shutil.which("cmake") or "cmake", "-S", str(folder), "-B", str(folder / "build")]
+
+    def options(name, path="src/messaggi.h", change=("", "")):
+        """options.py in a copy of the four places that give the options, one
+        of them, at path, changed: (the text, what it becomes)."""
+        folder = work / name
+        for place in ("src/messaggi.h", "doc/cassa.1.in", "doc/po/it.po", "tests/behaviour/cases.txt"):
+            (folder / place).parent.mkdir(parents=True, exist_ok=True)
+            source = (TESTS.parent / place).read_text(encoding="utf-8")
+            if place == path:
+                if change[0] not in source:
+                    sys.exit(f"scripts-test: {place} no longer holds {change[0]!r}")
+                source = source.replace(*change, 1)
+            (folder / place).write_text(source, encoding="utf-8")
+        return [shutil.which("env"), "-C", str(folder), *PYTHON, str(TESTS / "shipped" / "options.py")]
 
     def release(name, versions, dates=None, **entry):
         """texts.py changelog as CTest runs it, in sources(name, versions,
@@ -379,6 +399,8 @@ def main(program):
         ("compare.py fails a run that never ends", [*COMPARE, "--count", "1", program, "--", *stand_in("hang")],
          HUNG, False, "1 inputs, 0 written differently, 1 that never ended"),
         ("command.py help passes the program itself", command_py(["help"], "none"), {}, True, ""),
+        ("command.py help fails a usage line of 80 columns", command_py(["help"], "help-wide"), {}, False,
+         "cassa --help should write no line over 79 columns"),
         # Only the rows that are what is typed: not the one of -.
         ("command.py table passes the program itself", command_py(["table", one_case], "none"), {}, True,
          "1 cases: cassa FILE and cassa < FILE gave the table's bytes and status"),
@@ -427,6 +449,28 @@ def main(program):
         ("texts.py changelog is skipped where dpkg-parsechangelog is missing, saying how to install it",
          release("no-dpkg", ["9.9.9", "9.9.8"]), {"PATH": str(work / "nothing")}, SKIPS,
          "skipped: dpkg-parsechangelog, which reads doc/changelog, is missing: apt-get install dpkg-dev"),
+        ("options.py passes the options as they are", options("options"), {}, True,
+         "in the usage, the manual, its translation and the table's rows alike"),
+        *[(f"options.py fails {why}, naming both places", options(name, path, change), {}, False, says)
+          for why, name, path, change, says in [
+              ("an option of the usage alone", "usage-alone", "src/messaggi.h",
+               ('    "  --version ', '    "  -q, --quiet  non scrive la domanda\\n"\n    "  --version '),
+               "gives -q in the usage, but the manual's OPTIONS (doc/cassa.1.in:"),
+              ("an option of the usage alone that takes a FILE", "usage-file", "src/messaggi.h",
+               ('    "  --version ', '    "  -o FILE  scrive nel FILE\\n"\n    "  --version '),
+               "gives -o in the usage, but the manual's OPTIONS (doc/cassa.1.in:"),
+              ("an option of the manual alone", "manual-alone", "doc/cassa.1.in",
+               (".It Fl \\-version\n", ".It Fl q\nWrite no prompt.\n.It Fl \\-version\n"),
+               "gives -q, but the usage (src/messaggi.h:"),
+              ("an option that the translation changes", "translated", "doc/po/it.po",
+               ('msgstr "Fl \\\\-version"', 'msgstr "Fl \\\\-versione"'),
+               "gives --version, which doc/po/it.po:"),
+              ("an option that no row starts with", "no-row", "tests/behaviour/cases.txt",
+               ("\ncommand line | /h is the usage ", "\n# "),
+               "gives /h, but no row of tests/behaviour/cases.txt starts its command line with it")]],
+        ("cmake/changelog.cmake reads the date past a bracket in the entry, which file(STRINGS) would not",
+         configure(sources("bracket", ["9.9.9", "9.9.8"], change="Amounts in [0, 1) round.")), {}, True,
+         "Build files have been written"),
         *[(f"cmake/changelog.cmake stops a configure on a newest entry {why}, naming its line",
            configure(sources(name, versions, **entry)), {}, False, says)
           for why, name, versions, entry, says in [

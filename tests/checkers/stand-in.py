@@ -23,6 +23,7 @@ FAULT is one of
                again, gives other bytes
   help-slash   /? writes the usage without its last line
   help-line    every help option writes the usage without the line of --
+  help-wide    the usage's line of -- runs on to 80 columns
   dashdash     -- followed by what looks like an option is left out, so
                that it is one again
   dash         - read as the name of a file, not as standard input
@@ -119,6 +120,9 @@ def main(fault, state, program, arguments):
         stdout = b"".join(stdout.splitlines(keepends=True)[:-1])
     elif fault == "help-line":
         stdout = b"".join(line for line in stdout.splitlines(keepends=True) if not line.startswith(b"  -- "))
+    elif fault == "help-wide":
+        stdout = b"".join(line.rstrip(b"\r\n").ljust(80, b".") + b"\n" if line.startswith(b"  -- ") else line
+                          for line in stdout.splitlines(keepends=True))
     elif fault == "message" and stderr.find(b"\n") > 0:
         end = stderr.find(b"\n")
         stderr = stderr[:end - 1] + stderr[end:]

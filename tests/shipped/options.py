@@ -19,9 +19,10 @@ USAGE = "src/messaggi.h"
 MANUAL = "doc/cassa.1.in"
 TRANSLATION = "doc/po/it.po"
 CASES = "tests/behaviour/cases.txt"
-# A line of the usage that gives options: two blanks, the options, each
-# starting with - or /, then two blanks or more and what they do.
-USAGE_OPTIONS = re.compile(r"  ([-/]\S*(?:, [-/]\S*)*)  +\S")
+# A line of the usage that gives options: blanks, the options, each
+# starting with - or /, perhaps what an option takes (FILE), then two blanks
+# or more and what they do.
+USAGE_OPTIONS = re.compile(r"\s+([-/]\S*(?:, [-/]\S*)*)(?: [A-Z]+)?\s{2,}\S")
 
 
 def read(path):
@@ -79,12 +80,12 @@ def main():
                  f" it out of the manual" for option, where in manual.items() if option not in usage]
 
     # po4a keeps an item's arguments as its msgid: the translation must keep
-    # its options, and be done.
+    # its options (whether it is done, texts.py translation says).
     entries = {po_string(entry.msgid): entry for entry in po_entries(read(TRANSLATION))}
     for number, item in items:
         entry = entries.get(item)
         translated = mdoc_options(po_string(entry.msgstr)) if entry else []
-        if not entry or "fuzzy" in entry.flags or translated != mdoc_options(item):
+        if translated != mdoc_options(item):
             at = f"{TRANSLATION}:{entry.msgid[0][0]}" if entry else TRANSLATION
             problems.append(f"{MANUAL}:{number} gives {' '.join(mdoc_options(item)) or item}, which {at} does not"
                             f" translate as such ({' '.join(translated) or 'no translation'}): run make translation and"
