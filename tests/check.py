@@ -524,20 +524,25 @@ def po_string(pieces):
     return "".join(piece for _, piece in pieces)
 
 
+def po_split(pieces):
+    """Each line of text of a msgid or msgstr, as the (line of the PO file,
+    text) pieces that make it: a PO string's continuation lines join, as its
+    reader does."""
+    lines, line = [], []
+    for number, piece in pieces:
+        while piece:
+            head, newline, piece = piece.partition("\n")
+            line.append((number, head))
+            if newline:
+                lines.append(line)
+                line = []
+    return lines + [line] if line else lines
+
+
 def po_lines(pieces, after):
     """(line of the PO file, line of text) of each line of a msgid or msgstr,
     and a blank line on the line after it, po4a's escapes of < and > taken out."""
-    numbered, started, text = [], None, ""
-    for piece_line, piece in pieces:
-        while piece:
-            started = started or piece_line
-            head, newline, piece = piece.partition("\n")
-            text += head
-            if newline:
-                numbered.append((started, text))
-                started, text = None, ""
-    if started:
-        numbered.append((started, text))
+    numbered = [(line[0][0], "".join(text for _, text in line)) for line in po_split(pieces)]
     numbered.append((after, ""))
     return [(number, line.replace("E<lt>", "<").replace("E<gt>", ">")) for number, line in numbered]
 
@@ -569,19 +574,12 @@ def roff_pieces(pieces):
 def po_text(source):
     """The words of a PO file's entries, msgid and msgstr alike, as a manual
     page's (its entries are roff), and the line of the PO file that each of
-    their characters stands on: a PO string's continuation lines join, as
-    its reader does, and each line of text ends with a line end."""
+    their characters stands on, each line of text ending with a line end."""
     pieces = []
     for entry in po_entries(source):
         for strings in (entry.msgid, entry.msgstr):
-            line = []
-            for number, piece in [*strings, (strings[-1][0], "\n")]:
-                while piece:
-                    head, newline, piece = piece.partition("\n")
-                    line.append((number, head))
-                    if newline:
-                        pieces += [*roff_pieces(line), ("\n", number)]
-                        line = []
+            for line in po_split(strings):
+                pieces += [*roff_pieces(line), ("\n", line[-1][0])]
     text = "".join(piece for piece, _ in pieces)
     return text, [number for piece, number in pieces for _ in piece] + [pieces[-1][1] if pieces else 1]
 

@@ -145,10 +145,7 @@ def stand_ins(publisher, copyright_notice, supported):
 
 
 def main(version, product, architecture, publisher, copyright_notice, icon, program, *system_arguments):
-    supported = systems(system_arguments)
-    if supported is None:
-        sys.exit(f"exe-test.py: each SYSTEM is NAME={{GUID}}, and there is one at least: {list(system_arguments)}\n"
-                 f"{__doc__}")
+    supported = systems(system_arguments, "exe-test.py", __doc__)
     copies = stand_ins(publisher, copyright_notice, supported)
     original = pathlib.Path(program).read_bytes()
     exe = pefile.PE(data=original)

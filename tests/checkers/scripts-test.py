@@ -25,6 +25,8 @@ HERE = pathlib.Path(__file__).parent
 TESTS = HERE.parent
 sys.path.insert(0, str(TESTS))
 import check  # noqa: E402  (the messages, from the one place they live)
+sys.path.insert(0, str(TESTS / "shipped"))
+import options as option_places  # noqa: E402  (the places that give the options)
 PYTHON = [sys.executable, "-B"]
 CHECK = [*PYTHON, str(TESTS / "check.py")]
 COMPARE = [*PYTHON, str(TESTS / "behaviour" / "compare.py")]
@@ -205,8 +207,8 @@ def main(program):
         at 9.9.9 and signed by TESTER, and a changelog of the versions given,
         the newest first, going to NEWEST, signed SIGNED on DAY, the one
         before it on OLDER (or the newest without its trailer), the newest
-        saying CHANGE. Configured, it
-        writes the manuals' dates, as the build makes them, to build/dates."""
+        saying CHANGE. Configured, it writes the manuals' dates, as the build
+        makes them, to build/dates."""
         folder = work / name
         (folder / "cmake").mkdir(parents=True)
         (folder / "doc").mkdir()
@@ -230,7 +232,7 @@ def main(program):
         """options.py in a copy of the four places that give the options, one
         of them, at path, changed: (the text, what it becomes)."""
         folder = work / name
-        for place in ("src/messaggi.h", "doc/cassa.1.in", "doc/po/it.po", "tests/behaviour/cases.txt"):
+        for place in option_places.PLACES:
             (folder / place).parent.mkdir(parents=True, exist_ok=True)
             source = (TESTS.parent / place).read_text(encoding="utf-8")
             if place == path:

@@ -55,10 +55,13 @@ def manifest(exe):
     return None
 
 
-def systems(given):
-    """{GUID: name} of SYSTEM arguments, NAME={GUID} each; None if one is not."""
+def systems(given, script, usage):
+    """{GUID: name} of SYSTEM arguments, NAME={GUID} each; if one is not, or
+    none is given, script ends, showing its usage."""
     pairs = [re.fullmatch(r"(.+)=(\{[-0-9a-f]+\})", system) for system in given]
-    return {pair[2]: pair[1] for pair in pairs} if given and all(pairs) else None
+    if not given or not all(pairs):
+        sys.exit(f"{script}: each SYSTEM is NAME={{GUID}}, and there is one at least: {list(given)}\n{usage}")
+    return {pair[2]: pair[1] for pair in pairs}
 
 
 def system_problems(text, supported, what):
@@ -163,9 +166,7 @@ def four(ms, ls):
 
 
 def main(version, product, architecture, publisher, copyright_notice, icon, path, *given):
-    supported = systems(given)
-    if supported is None:
-        sys.exit(f"exe.py: each SYSTEM is NAME={{GUID}}, and there is one at least: {list(given)}\n{__doc__}")
+    supported = systems(given, "exe.py", __doc__)
     try:
         exe = pefile.PE(path)
     except (OSError, pefile.PEFormatError) as error:

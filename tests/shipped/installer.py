@@ -624,10 +624,7 @@ def views(prefix):
 def main(version, setup, publisher, install_folder, bits, wine, icon, *system_arguments):
     if bits not in ("32", "64"):
         sys.exit(f"installer.py: BITS is 32 or 64, not {bits!r}\n{__doc__}")
-    supported = systems(system_arguments)
-    if supported is None:
-        sys.exit(f"installer.py: each SYSTEM is NAME={{GUID}}, and there is one at least: {list(system_arguments)}\n"
-                 f"{__doc__}")
+    supported = systems(system_arguments, "installer.py", __doc__)
     bits = int(bits)
     problems = version_information(setup, version, publisher)
     with tempfile.TemporaryDirectory(prefix="cassa-installer-") as folder:

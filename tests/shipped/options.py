@@ -19,6 +19,7 @@ USAGE = "src/messaggi.h"
 MANUAL = "doc/cassa.1.in"
 TRANSLATION = "doc/po/it.po"
 CASES = "tests/behaviour/cases.txt"
+PLACES = (USAGE, MANUAL, TRANSLATION, CASES)
 # A line of the usage that gives options: blanks, the options, each
 # starting with - or /, perhaps what an option takes (FILE), then two blanks
 # or more and what they do.

@@ -47,7 +47,7 @@ import subprocess
 import sys
 import tempfile
 
-from check import po_entries, po_string
+from check import HOMES, pattern, po_entries, po_string
 
 SKIPPED = 77
 # The Windows texts' width, to which check-dist holds LEGGIMI.txt as shipped.
@@ -211,8 +211,6 @@ def manuals(install_man, *pages):
     if not shutil.which("man"):
         print(f"skipped: man not found, so the manuals are not rendered: {install_man}")
         sys.exit(SKIPPED)
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-    from check import HOMES, pattern
     lines = {line.strip() for text, _ in HOMES.values() for line in text.split(b"\n") if len(line.strip()) > 20}
     problems = []
     for language, page in (argument.split("=", 1) for argument in pages):
